@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <tarn/codec_types.h>
+
+namespace tarncodecs::_private {
+
+using DecodedFrames = std::vector<std::unique_ptr<DecodedFrame>>;
+
+/// The back-end interface. Back ends are created closed, opened by init(), held through unique
+/// pointers and never copied. One thread at a time.
+class AbstractDecoder {
+public:
+    explicit AbstractDecoder(CodecKind kind);
+    virtual ~AbstractDecoder();
+    AbstractDecoder(const AbstractDecoder&) = delete;
+    AbstractDecoder& operator=(const AbstractDecoder&) = delete;
+
+    /// The formats the back end can produce, preferred first.
+    virtual std::vector<DecodedPixelFormat> supportedOutputFormats() const = 0;
+    /// Decodes one unit (consumed) and returns the frames it completed, possibly none. A back end that
+    /// is not open returns none.
+    virtual DecodedFrames decode(std::unique_ptr<EncodedFrame> unit) = 0;
+    /// Opens the back end; true on success.
+    virtual bool init() = 0;
+    virtual bool isInitialized() const = 0;
+    /// Returns every picture the back end still holds (end of input) and makes it ready for new input.
+    /// Back ends without reordering hold nothing and return none.
+    virtual DecodedFrames flush();
+
+    CodecKind kind() const { return m_kind; }
+    /// The chosen output format; the first call picks the first supported one.
+    DecodedPixelFormat outputFormat();
+    /// Stores `format` only when it is supported; otherwise the output format stays as it was.
+    void setOutputFormat(DecodedPixelFormat format);
+
+private:
+    CodecKind m_kind;
+    DecodedPixelFormat m_outputFormat = PixelNone;
+};
+
+}  // namespace tarncodecs::_private

@@ -1,0 +1,61 @@
+#include "codecs/backends/codec_decoder.h"
+
+#include "codecs/backends/ffmpeg_decoder.h"
+
+namespace tarncodecs {
+
+CodecDecoder::CodecDecoder(std::unique_ptr<_private::AbstractDecoder> backend, bool useHardware)
+    : m_backend(std::move(backend)), m_useHardware(useHardware)
+{
+}
+
+CodecDecoder::~CodecDecoder() = default;
+
+CodecKind CodecDecoder::kind() const
+{
+    return m_backend->kind();
+}
+
+void CodecDecoder::ensureOpen()
+{
+    if (!m_backend->isInitialized())
+        m_backend->init();
+}
+
+_private::DecodedFrames CodecDecoder::decode(std::unique_ptr<EncodedFrame> unit)
+{
+    ensureOpen();
+    return m_backend->decode(std::move(unit));
+}
+
+_private::DecodedFrames CodecDecoder::flush()
+{
+    ensureOpen();
+    return m_backend->flush();
+}
+
+void CodecDecoder::setOutputFormat(DecodedPixelFormat format)
+{
+    m_backend->setOutputFormat(format);
+}
+
+std::vector<DecodedPixelFormat> CodecDecoder::supportedOutputFormats()
+{
+    ensureOpen();
+    return m_backend->supportedOutputFormats();
+}
+
+std::unique_ptr<CodecDecoder> createCodecDecoder(CodecKind kind, bool useHardware)
+{
+    std::unique_ptr<_private::AbstractDecoder> backend;
+    switch (backendOfCodecKind(kind)) {
+    case BackendJPEG2000:  // JPEG 2000 back end: not yet built; FFmpeg serves meanwhile
+    case Wavelet:          // wavelet back end: not yet built
+    case FFMpeg:
+        backend = std::make_unique<_private::FFmpegDecoder>(kind, useHardware);
+        break;
+    }
+    return std::make_unique<CodecDecoder>(std::move(backend), useHardware);
+}
+
+}  // namespace tarncodecs

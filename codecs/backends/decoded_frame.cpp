@@ -1,0 +1,100 @@
+#include <tarn/codec_types.h>
+
+#include <limits>
+
+namespace tarncodecs {
+namespace {
+
+std::unique_ptr<Plane> allocatePlane(uint64_t stride, uint64_t rows)
+{
+    const uint64_t bytes = stride * rows;
+    if (bytes == 0 || bytes > std::numeric_limits<uint32_t>::max())
+        return std::make_unique<Plane>(std::make_unique<Buffer>(), bytes == 0 ? static_cast<uint32_t>(stride) : 0);
+    return std::make_unique<Plane>(Buffer::allocate(static_cast<uint32_t>(bytes)), static_cast<uint32_t>(stride));
+}
+
+DecodedFrame::Planes emptyPlanes()
+{
+    DecodedFrame::Planes planes;
+    for (auto& plane : planes)
+        plane = std::make_unique<Plane>();
+    return planes;
+}
+
+}  // namespace
+
+DecodedFrame::DecodedFrame() : m_planes(emptyPlanes()) {}
+
+DecodedFrame::DecodedFrame(uint32_t width, uint32_t height, DecodedPixelFormat format, Planes planes)
+    : m_planes(std::move(planes)), m_width(width), m_height(height), m_pixelFormat(format), m_valid(true)
+{
+    for (auto& plane : m_planes) {
+        if (!plane)
+            plane = std::make_unique<Plane>();
+    }
+}
+
+DecodedFrame::DecodedFrame(uint32_t width, uint32_t height, DecodedPixelFormat format)
+    : m_planes(emptyPlanes()), m_width(width), m_height(height), m_pixelFormat(format), m_valid(true)
+{
+    const uint64_t w = width;
+    const uint64_t h = height;
+    const uint64_t halfW = (w + 1) / 2;
+    const uint64_t halfH = (h + 1) / 2;
+    switch (format) {
+    case PixelRGB24:
+    case PixelBGR24:
+        m_planes[0] = allocatePlane(3 * w, h);
+        break;
+    case PixelRGBA:
+        m_planes[0] = allocatePlane(4 * w, h);
+        break;
+    case PixelYUV420P:
+        m_planes[0] = allocatePlane(w, h);
+        m_planes[1] = allocatePlane(halfW, halfH);
+        m_planes[2] = allocatePlane(halfW, halfH);
+        break;
+    case PixelYUV422P:
+        m_planes[0] = allocatePlane(w, h);
+        m_planes[1] = allocatePlane(halfW, h);
+        m_planes[2] = allocatePlane(halfW, h);
+        break;
+    default:
+        break;
+    }
+}
+
+DecodedFrame::DecodedFrame(DecodedFrame&& other) noexcept
+    : m_planes(std::move(other.m_planes)),
+      m_width(other.m_width),
+      m_height(other.m_height),
+      m_pixelFormat(other.m_pixelFormat),
+      m_valid(other.m_valid)
+{
+    other.m_planes = emptyPlanes();
+    other.m_width = 0;
+    other.m_height = 0;
+    other.m_pixelFormat = PixelNone;
+    other.m_valid = false;
+}
+
+DecodedFrame& DecodedFrame::operator=(DecodedFrame&& other) noexcept
+{
+    if (this != &other) {
+        m_planes = std::move(other.m_planes);
+        m_width = other.m_width;
+        m_height = other.m_height;
+        m_pixelFormat = other.m_pixelFormat;
+        m_valid = other.m_valid;
+        other.m_planes = emptyPlanes();
+        other.m_width = 0;
+        other.m_height = 0;
+        other.m_pixelFormat = PixelNone;
+        other.m_valid = false;
+    }
+    return *this;
+}
+
+DecodedFrame::~DecodedFrame() = default;
+
+}  // namespace tarncodecs

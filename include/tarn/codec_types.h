@@ -1,0 +1,184 @@
+#pragma once
+
+/// Records that pass between the decoding front end and the codec back ends: codec kinds and image
+/// type letters, byte buffers, compressed units and decoded frames with their planes.
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include <tarn/export.h>
+
+namespace tarncodecs {
+
+/// The codec of a compressed unit. Writing a value outside the table to a stream writes nothing and
+/// sets the stream's fail bit.
+enum CodecKind : int32_t {
+    NONE = 0,
+    H264 = 1,
+    H265 = 2,
+    JPEG2000 = 3,
+    WAVELET_PAL = 4,
+    WAVELET_NTSC = 5,
+    MPEG2 = 6,
+    MPEG4 = 7,
+    MJPEG = 8,
+    MXPEG = 9,
+};
+
+/// Which back end serves a codec kind.
+enum BackendKind : int32_t {
+    FFMpeg = 0,
+    Wavelet = 1,
+    BackendJPEG2000 = 2,
+};
+
+/// Which hardware a decoder runs on.
+enum HardwareKind : int32_t {
+    HardwareNo = 0,
+    HardwareCUDA = 1,
+};
+
+TARN_CODECS_EXPORT std::ostream& operator<<(std::ostream& out, CodecKind kind);
+TARN_CODECS_EXPORT std::ostream& operator<<(std::ostream& out, BackendKind kind);
+TARN_CODECS_EXPORT std::ostream& operator<<(std::ostream& out, HardwareKind kind);
+
+/// The 17 accepted image type letters.
+inline constexpr char kImageTypeLetters[] = "pPnNhHfFjJmMyYxXr";
+
+/// Whether `letter` is one of kImageTypeLetters.
+TARN_CODECS_EXPORT bool isImageType(unsigned char letter);
+/// The codec kind of an image type letter; NONE for 'y'/'Y' and for bytes that are not image types.
+TARN_CODECS_EXPORT CodecKind codecKindOfLetter(unsigned char letter);
+/// The canonical letter of a kind ('h', 'f', 'r', 'p', 'n', 'M', 'm', 'j', 'x'), ' ' for any other.
+TARN_CODECS_EXPORT char letterOfCodecKind(CodecKind kind);
+/// The back end that serves a kind: JPEG2000 → BackendJPEG2000, wavelets → Wavelet, all others → FFMpeg.
+TARN_CODECS_EXPORT BackendKind backendOfCodecKind(CodecKind kind);
+
+/// A byte buffer that either owns its memory or wraps the caller's.
+///
+/// Owned allocations reserve 10 % beyond the requested size (capacity = n + trunc(n * 0.1)) and keep a
+/// further hidden tail of kTailPadding bytes, so vectorised writers (libswscale writes each row up to a
+/// multiple of 16 pixels) never step outside the allocation. A wrapping buffer is never written by the
+/// buffer itself: growing it first copies the caller's bytes into an owned block.
+/// Allocation failure leaves the buffer empty (null data, size and capacity 0).
+class TARN_CODECS_EXPORT Buffer {
+public:
+    static constexpr uint32_t kTailPadding = 64;
+
+    /// Empty: null data, size 0, capacity 0, owned.
+    Buffer();
+    /// Allocates n bytes (contents unspecified) with the 10 % reserve.
+    explicit Buffer(uint32_t n);
+    ~Buffer();
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+
+    /// Wraps foreign memory: size = capacity = n, not owned, nothing copied. The memory must outlive
+    /// the buffer (or its first growth).
+    static std::unique_ptr<Buffer> wrap(uint8_t* data, uint32_t n);
+    /// Allocates n bytes with the 10 % reserve.
+    static std::unique_ptr<Buffer> allocate(uint32_t n);
+    /// Copies n bytes: size = capacity = n, owned.
+    static std::unique_ptr<Buffer> copyOf(const void* data, uint32_t n);
+    /// Reads a whole file (size = file length, 10 % reserve). On a read error the data is null.
+    static std::unique_ptr<Buffer> fromFile(const std::string& path);
+
+    uint8_t* data() const { return m_data; }
+    uint32_t size() const { return m_size; }
+    uint32_t capacity() const { return m_capacity; }
+    bool owned() const { return m_owned; }
+
+    /// Sets the size to n. Within the capacity only the size changes; beyond it a new owned block of
+    /// n + trunc(n * 0.1) bytes receives the old contents. Returns false (buffer unchanged) when the
+    /// new block cannot be allocated.
+    bool resize(uint32_t n);
+
+    /// n + trunc(n * 0.1), computed in double precision; 0 when that does not fit in 32 bits.
+    static uint32_t reservedCapacity(uint32_t n);
+
+private:
+    void release();
+    bool allocateBlock(uint32_t capacity);
+
+    uint8_t* m_data = nullptr;
+    uint32_t m_size = 0;
+    uint32_t m_capacity = 0;
+    bool m_owned = true;
+};
+
+/// One compressed unit handed to a back end.
+struct TARN_CODECS_EXPORT EncodedFrame {
+    /// Empty buffer, kind NONE.
+    EncodedFrame();
+    EncodedFrame(std::unique_ptr<Buffer> data, CodecKind kind);
+    /// The whole file read into an owned buffer (null data when it cannot be read).
+    EncodedFrame(const std::string& path, CodecKind kind);
+
+    std::unique_ptr<Buffer> data;
+    CodecKind kind;
+};
+
+/// One image plane: its bytes and the bytes per row.
+struct TARN_CODECS_EXPORT Plane {
+    Plane();
+    Plane(std::unique_ptr<Buffer> data, uint32_t stride);
+
+    std::unique_ptr<Buffer> data;
+    uint32_t stride;
+};
+
+/// Layouts of a DecodedFrame. The back ends produce only YUV420P (6) and YUV422P (7).
+enum DecodedPixelFormat : int32_t {
+    PixelNone = 0,
+    PixelConvertedOnly36 = 1,  ///< FFmpeg value 36, no layout of its own
+    PixelRGB24 = 2,
+    PixelBGR24 = 3,
+    PixelConvertedOnly121 = 4,  ///< FFmpeg value 121, no layout of its own
+    PixelRGBA = 5,
+    PixelYUV420P = 6,
+    PixelYUV422P = 7,
+    PixelNV12 = 8,
+};
+
+/// The FFmpeg AVPixelFormat value of a DecodedPixelFormat (-1 for none or unknown values).
+TARN_CODECS_EXPORT int ffmpegPixelFormatOf(DecodedPixelFormat format);
+
+/// A decoded picture owning its planes. Move-only; four plane slots, always filled (an unused slot holds
+/// a Plane with an empty Buffer and stride 0).
+class TARN_CODECS_EXPORT DecodedFrame {
+public:
+    using Planes = std::array<std::unique_ptr<Plane>, 4>;
+
+    /// Four empty planes, 0 x 0, format 0, not valid.
+    DecodedFrame();
+    /// Takes the planes; valid.
+    DecodedFrame(uint32_t width, uint32_t height, DecodedPixelFormat format, Planes planes);
+    /// Allocates the planes for the format (stride x rows each, halves rounded up); valid.
+    DecodedFrame(uint32_t width, uint32_t height, DecodedPixelFormat format);
+
+    DecodedFrame(DecodedFrame&&) noexcept;
+    DecodedFrame& operator=(DecodedFrame&&) noexcept;
+    DecodedFrame(const DecodedFrame&) = delete;
+    DecodedFrame& operator=(const DecodedFrame&) = delete;
+    ~DecodedFrame();
+
+    const Planes& planes() const { return m_planes; }
+    Plane& plane(int index) { return *m_planes[static_cast<size_t>(index)]; }
+    const Plane& plane(int index) const { return *m_planes[static_cast<size_t>(index)]; }
+    uint32_t width() const { return m_width; }
+    uint32_t height() const { return m_height; }
+    DecodedPixelFormat pixelFormat() const { return m_pixelFormat; }
+    bool isValid() const { return m_valid; }
+
+private:
+    Planes m_planes;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    DecodedPixelFormat m_pixelFormat = PixelNone;
+    bool m_valid = false;
+};
+
+}  // namespace tarncodecs

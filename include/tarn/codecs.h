@@ -1,0 +1,6 @@
+#pragma once
+
+// Umbrella header: everything the library exports.
+
+#include <tarn/export.h>
+#include <tarn/codec_types.h>

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up, builds, and shows the library's main job on sample media.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+mkdir -p "$root/build"
+"$root/scripts/build.sh" "$root/build" -DTARN_BUILD_TESTS=OFF -DTARN_BUILD_BENCH=OFF
+exec "$root/build/tools/tarn-codecs" demo --samples "$root/tests/data" --out "$root/build/demo"
