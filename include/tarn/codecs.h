@@ -4,3 +4,8 @@
 
 #include <tarn/export.h>
 #include <tarn/codec_types.h>
+#include <tarn/pixel_format.h>
+#include <tarn/memory_video_buffer.h>
+#include <tarn/video_frame_qt.h>
+#include <tarn/video_frame.h>
+#include <tarn/decoder.h>
