@@ -9,3 +9,5 @@
 #include <tarn/video_frame_qt.h>
 #include <tarn/video_frame.h>
 #include <tarn/decoder.h>
+#include <tarn/decoder_error.h>
+#include <tarn/decoder_preferences.h>
