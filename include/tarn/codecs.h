@@ -4,6 +4,7 @@
 
 #include <tarn/export.h>
 #include <tarn/codec_types.h>
+#include <tarn/codec_diagnostics.h>
 #include <tarn/pixel_format.h>
 #include <tarn/memory_video_buffer.h>
 #include <tarn/video_frame_qt.h>
