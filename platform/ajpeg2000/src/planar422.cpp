@@ -59,7 +59,7 @@ public:
           m_offset(component.sgnd ? int64_t(1) << (component.prec - 1) : 0)
     {
         m_memory.row.resize(component.w);
-        if (component.prec <= kMaxTablePrecision)
+        if (component.prec <= kMaxTablePrecision && !(component.prec == 8 && !component.sgnd))
             buildTable();
     }
 
@@ -101,7 +101,11 @@ private:
     {
         const int32_t* samples = m_component.data + size_t(sourceRow) * m_component.w;
         uint8_t* out = m_memory.row.data();
-        if (m_component.prec <= kMaxTablePrecision) {
+        if (m_component.prec == 8 && !m_component.sgnd) {
+            // The common case needs no table: a clamp the compiler vectorises.
+            for (uint32_t x = 0; x < m_component.w; ++x)
+                out[x] = static_cast<uint8_t>(std::clamp<int32_t>(samples[x], 0, 255));
+        } else if (m_component.prec <= kMaxTablePrecision) {
             const uint8_t* table = m_memory.table.data();
             for (uint32_t x = 0; x < m_component.w; ++x)
                 out[x] = table[clampSample(samples[x])];
