@@ -1,6 +1,7 @@
 #include "codecs/backends/codec_decoder.h"
 
 #include "codecs/backends/ffmpeg_decoder.h"
+#include "codecs/wavelet/decoder_wavelet.h"
 
 namespace tarncodecs {
 
@@ -49,8 +50,10 @@ std::unique_ptr<CodecDecoder> createCodecDecoder(CodecKind kind, bool useHardwar
 {
     std::unique_ptr<_private::AbstractDecoder> backend;
     switch (backendOfCodecKind(kind)) {
+    case Wavelet:
+        backend = std::make_unique<_private::DecoderWavelet>(kind);
+        break;
     case BackendJPEG2000:  // JPEG 2000 back end: not yet built; FFmpeg serves meanwhile
-    case Wavelet:          // wavelet back end: not yet built
     case FFMpeg:
         backend = std::make_unique<_private::FFmpegDecoder>(kind, useHardware);
         break;
