@@ -27,8 +27,27 @@ public:
     /// Clears the bit buffer, word count, words written and stream id (check-delimiters is kept).
     void reset();
     /// The next n bits (1..32), consumed even when an error is set.
-    uint32_t get_bits(uint32_t n, uint32_t& err);
-    void skip_bits(uint32_t n, uint32_t& err);
+    uint32_t get_bits(uint32_t n, uint32_t& err)
+    {
+        if (n <= m_bitCount) {  // served from the bit buffer (the common case, kept inline)
+            err = WAVELET_OK;
+            const uint32_t result = m_bitBuffer >> (32 - n);
+            m_bitBuffer <<= n;
+            m_bitCount -= n;
+            return result;
+        }
+        return getBitsLoading(n, err);
+    }
+    void skip_bits(uint32_t n, uint32_t& err)
+    {
+        if (n <= m_bitCount) {
+            err = WAVELET_OK;
+            m_bitBuffer = n >= 32 ? 0u : m_bitBuffer << n;
+            m_bitCount -= n;
+            return;
+        }
+        skipBitsLoading(n, err);
+    }
     /// Whether the word at the current index is a delimiter.
     bool is_delimiter() const;
     /// Drops the bit buffer and advances until the index stands on a delimiter or at the end.
@@ -86,6 +105,8 @@ public:
     }
 
 private:
+    uint32_t getBitsLoading(uint32_t n, uint32_t& err);
+    void skipBitsLoading(uint32_t n, uint32_t& err);
     bool isDelimiterAt(uint32_t index) const;
     uint32_t loadWord(uint32_t& err);
     void storeWord(uint32_t word);

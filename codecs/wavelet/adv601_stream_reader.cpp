@@ -52,15 +52,9 @@ uint32_t Adv601Stream::loadWord(uint32_t& err)
     return word;
 }
 
-uint32_t Adv601Stream::get_bits(uint32_t n, uint32_t& err)
+uint32_t Adv601Stream::getBitsLoading(uint32_t n, uint32_t& err)
 {
     err = WAVELET_OK;
-    if (n <= m_bitCount) {
-        const uint32_t result = m_bitBuffer >> (32 - n);
-        m_bitBuffer <<= n;
-        m_bitCount -= n;
-        return result;
-    }
     const uint32_t word = loadWord(err);
     const uint32_t merged = m_bitBuffer | (word >> m_bitCount);
     const uint32_t result = n == 32 ? merged : merged >> (32 - n);
@@ -70,14 +64,9 @@ uint32_t Adv601Stream::get_bits(uint32_t n, uint32_t& err)
     return result;
 }
 
-void Adv601Stream::skip_bits(uint32_t n, uint32_t& err)
+void Adv601Stream::skipBitsLoading(uint32_t n, uint32_t& err)
 {
     err = WAVELET_OK;
-    if (n <= m_bitCount) {
-        m_bitBuffer = n >= 32 ? 0u : m_bitBuffer << n;
-        m_bitCount -= n;
-        return;
-    }
     const uint32_t word = loadWord(err);
     const uint32_t shift = n - m_bitCount;
     m_bitBuffer = shift >= 32 ? 0u : word << shift;
