@@ -254,10 +254,10 @@ TEST(DecoderWavelet, ModellerErrorsAreReportedPerBlock)
             }
             return true;
         }
-        if (p == 41) {  // model 1 luma: symbol 0x20 has no meaning
+        if (p == 41) {  // model 1 luma: a level of 1, then symbol 0xFD, which has no meaning
             stream.write_block_header(3, 1, 1.0f, 0);
-            putSymbol(stream, 1, 0x20 + 1);  // a level of 1 first
-            stream.put_bits(8, 0);
+            putSymbol(stream, 1, 0x21);
+            putSymbol(stream, 1, 0xFD);
             return true;
         }
         return false;
@@ -266,9 +266,9 @@ TEST(DecoderWavelet, ModellerErrorsAreReportedPerBlock)
     decoder.init();
     const Outcome out = decodeCapturing(decoder, field);
     EXPECT_TRUE(out.frames.empty());
-    // Position 41's data runs into the end of the field after its first level.
+    // A failure at the last position also ends the field without a picture.
     EXPECT_EQ(out.stderrText, "MODELLER_ERROR error in mallat block 6\n"
-                              "UNEXPECTED_EOF error in mallat block 3\n"
+                              "MODELLER_ERROR error in mallat block 3\n"
                               "error while decoding in WaveletDecoder::decode "
                                   + failedLine(field.size()));
 }
