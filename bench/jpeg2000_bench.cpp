@@ -1,10 +1,13 @@
 // JPEG 2000: a 1920 x 1080 code stream (4:2:0, one tile, 9/7 wavelet) decoded through the Decoder front
 // end (into a 4:2:2 VideoFrame), through the back end alone, and by OpenJPEG directly from memory with
-// the same number of threads (the anchor). Target: Decoder <= 1.1x the anchor's time.
+// the same number of threads (the anchor). Target: Decoder <= 1.1x the anchor's time. Besides wall time,
+// each reports the CPU time of the whole process (all decoding threads), which varies far less on a
+// shared machine.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -137,9 +140,38 @@ void BM_Jpeg2000BackEnd1080p(benchmark::State& state)
     }
 }
 
+// Both decodes alternate inside one loop, so that load changes on a shared machine hit both alike; the
+// counters give each one's mean wall time and their ratio.
+void BM_Jpeg2000DecoderVsOpenJpegPaired1080p(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    auto& bytes = frame1080();
+    Decoder decoder('r', 0);
+    std::vector<tarn::VideoFrame> frames;
+    Clock::duration direct{}, front{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!decodeWithOpenJpeg(bytes, tarncodecs::_private::Jpeg2000Decoder::kMaxThreads))
+            state.SkipWithError("OpenJPEG failed");
+        const auto t1 = Clock::now();
+        frames.clear();
+        if (!decoder.decode(bytes.data(), static_cast<int>(bytes.size()), frames))
+            state.SkipWithError("no frame");
+        const auto t2 = Clock::now();
+        direct += t1 - t0;
+        front += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["openjpeg_ms"] = std::chrono::duration<double, std::milli>(direct).count() / n;
+    state.counters["decoder_ms"] = std::chrono::duration<double, std::milli>(front).count() / n;
+    state.counters["decoder_over_openjpeg"] =
+        std::chrono::duration<double>(front).count() / std::chrono::duration<double>(direct).count();
+}
+
 }  // namespace
 
-BENCHMARK(BM_OpenJpegDirect1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Jpeg2000Decoder1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Jpeg2000BackEnd1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Jpeg2000DecoderVsOpenJpegPaired1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenJpegDirect1080p)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Jpeg2000Decoder1080p)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Jpeg2000BackEnd1080p)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_MAIN();
