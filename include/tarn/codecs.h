@@ -4,3 +4,4 @@
 
 #include <tarn/export.h>
 #include <tarn/codec_types.h>
+#include <tarn/scale_context.h>
