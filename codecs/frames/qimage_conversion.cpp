@@ -302,7 +302,7 @@ bool qImageAlphaChannel2videoFrame(const QImage& imageIn, VideoFrame& frame)
     if (!frame.mapIfNotMapped(VideoFrame::ReadWrite))
         return false;
     VideoFrameQt* target = frame.impl();
-    const QVideoFrame planeA = target->qVideoFrameA();
+    QVideoFrame planeA = target->qVideoFrameA();
     const bool fits = image.width() == frame.width() && image.height() == frame.height() &&
                       frameops::planeCovers(planeA, 0, 0, image.width(), image.height());
     if (fits) {
