@@ -53,18 +53,22 @@ bool FFmpegModule::qimageToVideoFrame(const QImage& image, VideoFrame& frame, QP
         !fits(chroma, frame.widthV(), frame.heightV()))
         return false;
 
-    // libswscale writes past the end of output rows, so it converts into scratch planes whose
-    // rectangle is then copied into the frame.
+    // libswscale's SIMD readers and writers step past the ends of rows, so it reads from and writes into
+    // scratch planes with room to spare; only the image's rectangle is then copied into the frame.
+    const int imageRowBytes = image.width() * (image.depth() / 8);
+    ScratchPlane input;
     ScratchPlane scratch[3];
-    if (!scratch[0].allocate(luma.width, luma.height) || !scratch[1].allocate(chroma.width, chroma.height) ||
-        !scratch[2].allocate(chroma.width, chroma.height))
+    if (!input.allocate(imageRowBytes, image.height()) || !scratch[0].allocate(luma.width, luma.height) ||
+        !scratch[1].allocate(chroma.width, chroma.height) || !scratch[2].allocate(chroma.width, chroma.height))
         return false;
+    decoding::copyInputRows(image.constBits(), static_cast<int>(image.bytesPerLine()), input, imageRowBytes,
+                            image.height(), image.depth() / 8);
     ff::SwsContextPtr scaler(sws_getContext(image.width(), image.height(), source, image.width(), image.height(),
                                             target, 0, nullptr, nullptr, nullptr));
     if (!scaler)
         return false;
-    const uint8_t* const sourcePlanes[4] = {image.constBits(), nullptr, nullptr, nullptr};
-    const int sourceStrides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    const uint8_t* const sourcePlanes[4] = {input.data(), nullptr, nullptr, nullptr};
+    const int sourceStrides[4] = {input.stride(), 0, 0, 0};
     uint8_t* const scratchPlanes[4] = {scratch[0].data(), scratch[1].data(), scratch[2].data(), nullptr};
     const int scratchStrides[4] = {scratch[0].stride(), scratch[1].stride(), scratch[2].stride(), 0};
     if (sws_scale(scaler.get(), sourcePlanes, sourceStrides, 0, image.height(), scratchPlanes, scratchStrides) <= 0)
@@ -98,6 +102,21 @@ bool FFmpegModule::videoFrameToQImage(const VideoFrame& frame, QImage& image)
     if (!frame.bitsY() || !frame.bitsU() || !frame.bitsV() || image.width() < 1 || image.height() < 1)
         return false;
 
+    // The frame's planes are read from padded copies and the image written through a padded scratch
+    // plane: libswscale's SIMD code steps past the ends of rows.
+    const int chromaColumns = decoding::chromaWidth(source, frame.width());
+    const int chromaRows = decoding::chromaHeight(source, frame.height());
+    if (frame.widthU() < chromaColumns || frame.heightU() < chromaRows || frame.widthV() < chromaColumns ||
+        frame.heightV() < chromaRows)
+        return false;
+    ScratchPlane input[3];
+    if (!input[0].allocate(frame.width(), frame.height()) || !input[1].allocate(chromaColumns, chromaRows) ||
+        !input[2].allocate(chromaColumns, chromaRows))
+        return false;
+    decoding::copyInputRows(frame.bitsY(), frame.bytesPerLineY(), input[0], frame.width(), frame.height(), 1);
+    decoding::copyInputRows(frame.bitsU(), frame.bytesPerLineU(), input[1], chromaColumns, chromaRows, 1);
+    decoding::copyInputRows(frame.bitsV(), frame.bytesPerLineV(), input[2], chromaColumns, chromaRows, 1);
+
     const int rowBytes = image.width() * (image.depth() / 8);
     ScratchPlane scratch;
     if (!scratch.allocate(rowBytes, image.height()))
@@ -106,8 +125,8 @@ bool FFmpegModule::videoFrameToQImage(const VideoFrame& frame, QImage& image)
                                             target, 0, nullptr, nullptr, nullptr));
     if (!scaler)
         return false;
-    const uint8_t* const sourcePlanes[4] = {frame.bitsY(), frame.bitsU(), frame.bitsV(), nullptr};
-    const int sourceStrides[4] = {frame.bytesPerLineY(), frame.bytesPerLineU(), frame.bytesPerLineV(), 0};
+    const uint8_t* const sourcePlanes[4] = {input[0].data(), input[1].data(), input[2].data(), nullptr};
+    const int sourceStrides[4] = {input[0].stride(), input[1].stride(), input[2].stride(), 0};
     uint8_t* const scratchPlanes[4] = {scratch.data(), nullptr, nullptr, nullptr};
     const int scratchStrides[4] = {scratch.stride(), 0, 0, 0};
     if (sws_scale(scaler.get(), sourcePlanes, sourceStrides, 0, frame.height(), scratchPlanes, scratchStrides) <= 0)

@@ -69,7 +69,7 @@ bool ScratchPlane::allocate(int rowBytes, int rows)
     const int64_t bytes = stride * rows + kRowSlack;
     if (bytes > std::numeric_limits<int>::max())
         return false;
-    m_memory.reset(static_cast<uint8_t*>(av_malloc(static_cast<size_t>(bytes))));
+    m_memory.reset(static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(bytes))));
     if (!m_memory)
         return false;
     m_stride = static_cast<int>(stride);
@@ -81,6 +81,21 @@ void copyRows(const uint8_t* source, int sourceStride, uint8_t* target, int targ
     for (int row = 0; row < rows; ++row)
         std::memcpy(target + static_cast<ptrdiff_t>(row) * targetStride,
                     source + static_cast<ptrdiff_t>(row) * sourceStride, static_cast<size_t>(rowBytes));
+}
+
+void copyInputRows(const uint8_t* source, int sourceStride, const ScratchPlane& target, int rowBytes, int rows,
+                   int pixelBytes)
+{
+    constexpr int kRepeatedPixels = 8;  // 32 bytes at most, well inside the row slack
+    copyRows(source, sourceStride, target.data(), target.stride(), rowBytes, rows);
+    if (rowBytes < pixelBytes)
+        return;
+    for (int row = 0; row < rows; ++row) {
+        uint8_t* line = target.data() + static_cast<ptrdiff_t>(row) * target.stride();
+        const uint8_t* last = line + rowBytes - pixelBytes;
+        for (int i = 1; i <= kRepeatedPixels; ++i)
+            std::memcpy(line + rowBytes - pixelBytes + i * pixelBytes, last, static_cast<size_t>(pixelBytes));
+    }
 }
 
 }  // namespace tarn::decoding

@@ -26,8 +26,10 @@ int verticalChromaDivisor(AVPixelFormat format);
 int chromaWidth(AVPixelFormat format, int width);
 int chromaHeight(AVPixelFormat format, int height);
 
-/// One plane of scratch memory for libswscale output. libswscale may write up to 56 bytes past the
-/// end of each output row when it converts, so every row here has room to spare, and so has the end.
+/// One plane of zeroed scratch memory for libswscale. libswscale may write up to 56 bytes past the end of
+/// each output row when it converts, and reads past the end of input rows (a horizontally subsampled
+/// output of an odd-width RGB input reads one pixel beyond), so every row here has room to spare, and so
+/// has the end.
 class ScratchPlane {
 public:
     static constexpr int kRowSlack = 64;
@@ -45,5 +47,11 @@ private:
 
 /// Copies `rows` rows of `rowBytes` bytes between planes with their own strides.
 void copyRows(const uint8_t* source, int sourceStride, uint8_t* target, int targetStride, int rowBytes, int rows);
+
+/// Copies rows into a scratch plane as libswscale's input and repeats each row's last pixel (of
+/// `pixelBytes` bytes) a few times into the row's slack, so what libswscale reads past the width is the
+/// edge of the picture rather than stale bytes.
+void copyInputRows(const uint8_t* source, int sourceStride, const ScratchPlane& target, int rowBytes, int rows,
+                   int pixelBytes);
 
 }  // namespace tarn::decoding

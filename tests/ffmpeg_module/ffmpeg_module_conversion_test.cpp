@@ -1,6 +1,5 @@
 #include <tarn/ffmpeg_module.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,23 +63,15 @@ struct Rect {
 };
 
 // Counts plane bytes (the whole line, padding included) that differ from what is expected: `inside` within
-// the rectangle (within the tolerance), `outside` everywhere else (exactly). With `blendedLastColumn` the
-// rectangle's last column may lie anywhere between `inside` and neutral chroma 128: for an odd image width
-// libswscale's last chroma sample covers one real pixel and blends it with neutral chroma.
-int countMismatches(const uchar* bits, int bytesPerLine, int rows, const Rect& rect, int inside, uint8_t outside,
-                    bool blendedLastColumn = false)
+// the rectangle (within the tolerance), `outside` everywhere else (exactly). For an odd image width the
+// last chroma sample covers one image pixel only; it must still be the image's colour.
+int countMismatches(const uchar* bits, int bytesPerLine, int rows, const Rect& rect, int inside, uint8_t outside)
 {
-    const int low = std::min(inside, 128) - kTolerance;
-    const int high = std::max(inside, 128) + kTolerance;
     int mismatches = 0;
     for (int row = 0; row < rows; ++row) {
         for (int col = 0; col < bytesPerLine; ++col) {
             const int value = bits[row * bytesPerLine + col];
-            bool ok = value == outside;
-            if (rect.contains(col, row)) {
-                ok = blendedLastColumn && col == rect.x + rect.w - 1 ? value >= low && value <= high
-                                                                     : std::abs(value - inside) <= kTolerance;
-            }
+            const bool ok = rect.contains(col, row) ? std::abs(value - inside) <= kTolerance : value == outside;
             mismatches += ok ? 0 : 1;
         }
     }
@@ -94,13 +85,8 @@ void expectRedAt(VideoFrame& frame, const PlanarFormat& planar, const Rect& luma
     const Rect chroma{luma.x / planar.divX, luma.y / planar.divY, (luma.w + planar.divX - 1) / planar.divX,
                       (luma.h + planar.divY - 1) / planar.divY};
     EXPECT_EQ(countMismatches(frame.bitsY(), frame.bytesPerLineY(), frame.heightY(), luma, kRedY, kSentinelY), 0);
-    const bool blended = planar.divX == 2 && luma.w % 2 == 1;
-    EXPECT_EQ(countMismatches(frame.bitsU(), frame.bytesPerLineU(), frame.heightU(), chroma, kRedU, kSentinelU,
-                              blended),
-              0);
-    EXPECT_EQ(countMismatches(frame.bitsV(), frame.bytesPerLineV(), frame.heightV(), chroma, kRedV, kSentinelV,
-                              blended),
-              0);
+    EXPECT_EQ(countMismatches(frame.bitsU(), frame.bytesPerLineU(), frame.heightU(), chroma, kRedU, kSentinelU), 0);
+    EXPECT_EQ(countMismatches(frame.bitsV(), frame.bytesPerLineV(), frame.heightV(), chroma, kRedV, kSentinelV), 0);
     frame.unmap();
 }
 
