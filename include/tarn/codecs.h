@@ -13,3 +13,4 @@
 #include <tarn/decoder_error.h>
 #include <tarn/decoder_preferences.h>
 #include <tarn/ffmpeg_module.h>
+#include <tarn/decoder_worker.h>

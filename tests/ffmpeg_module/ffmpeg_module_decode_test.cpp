@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tarn/decoder.h>
 #include <tarn/video_frame.h>
 
+#include "common/frame_hashes.h"
 #include "common/test_support.h"
 #include "tools/sample-media/sample_media.h"
 
@@ -125,6 +127,31 @@ TEST(FFmpegModuleDecode, PacketsThatCompleteNoFrame)
     QByteArray data("not a picture");
     EXPECT_TRUE(module.decode(data, frames));
     EXPECT_EQ(frames.size(), 1u);
+}
+
+TEST(FFmpegModuleDecode, FramesEqualTheDecodersOutput)
+{
+    for (const char* file : {"h264_baseline_62x34.h264", "h264_bframes_62x34.h264"}) {
+        SCOPED_TRACE(file);
+        const std::vector<QByteArray> packets = packetsOf(file);
+        ASSERT_FALSE(packets.empty());
+
+        FFmpegModule module(DecodeContext{DecodeContext::H264});
+        Decoder decoder;
+        ASSERT_TRUE(decoder.init('h', 0));
+        std::vector<VideoFrame> fromModule;
+        std::vector<VideoFrame> fromDecoder;
+        for (const QByteArray& packet : packets) {
+            QByteArray copy = packet;
+            module.decode(copy, fromModule);
+            std::vector<uint8_t> bytes(packet.begin(), packet.end());
+            decoder.decode(bytes.data(), static_cast<int>(bytes.size()), fromDecoder);
+        }
+        ASSERT_FALSE(fromModule.empty());
+        ASSERT_EQ(fromModule.size(), fromDecoder.size());
+        for (size_t i = 0; i < fromModule.size(); ++i)
+            EXPECT_EQ(tarn::test::planeHashes(fromModule[i]), tarn::test::planeHashes(fromDecoder[i])) << "frame " << i;
+    }
 }
 
 }  // namespace
