@@ -1,6 +1,7 @@
 #include "codecs/backends/codec_decoder.h"
 
 #include "codecs/backends/ffmpeg_decoder.h"
+#include "codecs/backends/jpeg2000_decoder.h"
 
 namespace tarncodecs {
 
@@ -49,7 +50,13 @@ std::unique_ptr<CodecDecoder> createCodecDecoder(CodecKind kind, bool useHardwar
 {
     std::unique_ptr<_private::AbstractDecoder> backend;
     switch (backendOfCodecKind(kind)) {
-    case BackendJPEG2000:  // JPEG 2000 back end: not yet built; FFmpeg serves meanwhile
+#if defined(TARN_HAVE_AJPEG2000)
+    case BackendJPEG2000:
+        backend = std::make_unique<_private::Jpeg2000Decoder>(kind, 0);
+        break;
+#else
+    case BackendJPEG2000:  // built without the JPEG 2000 library: FFmpeg serves instead
+#endif
     case Wavelet:          // wavelet back end: not yet built
     case FFMpeg:
         backend = std::make_unique<_private::FFmpegDecoder>(kind, useHardware);
