@@ -12,3 +12,5 @@
 #include <tarn/decoder.h>
 #include <tarn/decoder_error.h>
 #include <tarn/decoder_preferences.h>
+#include <tarn/ffmpeg_module.h>
+#include <tarn/decoder_worker.h>
