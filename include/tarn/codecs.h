@@ -4,3 +4,8 @@
 
 #include <tarn/export.h>
 #include <tarn/codec_types.h>
+#include <tarn/encode_parameters.h>
+#include <tarn/abstract_encoder.h>
+#include <tarn/encoder.h>
+#include <tarn/av_encoder.h>
+#include <tarn/av_encoder_options.h>
