@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codecs/backends/ffmpeg_ptr.h"
+#include "codecs/backends/picture_conversion.h"
 
 namespace tarncodecs::_private {
 namespace {
@@ -172,29 +173,33 @@ void FFmpegDecoder::receiveFrames(DecodedFrames& result, int& lastResult)
 
         const int width = frame->width;
         const int height = frame->height;
-        const AVPixelFormat source = normalizedSourceFormat(frame->format);
-        // sws_getCachedContext aborts on formats it cannot read: check first, drop such frames.
-        if (width <= 0 || height <= 0 || source == AV_PIX_FMT_NONE || !sws_isSupportedInput(source)) {
+        const AVPixelFormat sourceFormat = normalizedSourceFormat(frame->format);
+        // Frames the scaler cannot read (hardware surfaces, exotic formats) are dropped.
+        if (width <= 0 || height <= 0 || !canConvert(sourceFormat, AV_PIX_FMT_YUV420P)) {
             av_frame_unref(frame);
             continue;
         }
         auto decoded = std::make_unique<DecodedFrame>(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                                       PixelYUV420P);
-        SwsContext* scaler = sws_getCachedContext(state.scaler.release(), width, height, source, width, height,
-                                                  AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        state.scaler.reset(scaler);
-        if (!scaler || !decoded->plane(0).data->data() || !decoded->plane(1).data->data() ||
-            !decoded->plane(2).data->data()) {
+        MutablePicturePlanes target;
+        for (int plane = 0; plane < 3; ++plane)
+            target.data[plane] = decoded->plane(plane).data->data();
+        // Plane 1's stride serves both chroma planes.
+        target.stride[0] = static_cast<int>(decoded->plane(0).stride);
+        target.stride[1] = static_cast<int>(decoded->plane(1).stride);
+        target.stride[2] = static_cast<int>(decoded->plane(1).stride);
+        PicturePlanes source;
+        for (int plane = 0; plane < 4; ++plane) {
+            source.data[plane] = frame->data[plane];
+            source.stride[plane] = frame->linesize[plane];
+        }
+        const bool converted = target.data[0] && target.data[1] && target.data[2] &&
+                               convertPicture(state.scaler, source, sourceFormat, target, AV_PIX_FMT_YUV420P,
+                                              width, height, SWS_BILINEAR);
+        if (!converted) {
             av_frame_unref(frame);
             continue;
         }
-        // Each plane buffer keeps a hidden tail beyond its rows, which absorbs the scaler's writes past
-        // the last row's width.
-        uint8_t* planes[4] = {decoded->plane(0).data->data(), decoded->plane(1).data->data(),
-                              decoded->plane(2).data->data(), nullptr};
-        const int strides[4] = {static_cast<int>(decoded->plane(0).stride), static_cast<int>(decoded->plane(1).stride),
-                                static_cast<int>(decoded->plane(1).stride), 0};
-        sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides);
         av_frame_unref(frame);
         result.push_back(std::move(decoded));
     }

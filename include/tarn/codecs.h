@@ -4,6 +4,14 @@
 
 #include <tarn/export.h>
 #include <tarn/codec_types.h>
+#include <tarn/codec_diagnostics.h>
+#include <tarn/pixel_format.h>
+#include <tarn/memory_video_buffer.h>
+#include <tarn/video_frame_qt.h>
+#include <tarn/video_frame.h>
+#include <tarn/decoder.h>
+#include <tarn/decoder_error.h>
+#include <tarn/decoder_preferences.h>
 #include <tarn/encode_parameters.h>
 #include <tarn/abstract_encoder.h>
 #include <tarn/encoder.h>

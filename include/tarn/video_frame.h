@@ -1,0 +1,227 @@
+#pragma once
+
+/// VideoFrame: the shared handle through which the library hands out pictures.
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include <QAbstractVideoBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QVideoFrame>
+
+#include <tarn/codec_types.h>
+#include <tarn/export.h>
+#include <tarn/memory_video_buffer.h>
+#include <tarn/pixel_format.h>
+#include <tarn/util/image.h>
+#include <tarn/util/rect.h>
+#include <tarn/util/timers.h>
+
+namespace tarn {
+
+class ScaleContext;
+class VideoFrameQt;
+
+/// A small value type with reference semantics: one shared pointer to a VideoFrameQt. Copying makes a
+/// second handle to the same picture and metadata (no pixel copy, no allocation beyond the shared count);
+/// a change through one handle is seen through all. Pixel copies come only from clone and copy.
+///
+/// A default handle is null (no implementation). Reading members return fixed values on a null handle
+/// (0, null, false, Format_Invalid, empty); writing members first give a null handle an implementation of
+/// its own; frame-returning operations on a null handle return a null handle.
+///
+/// Threads: handles may be copied, assigned and destroyed on different threads (atomic count). Handles
+/// sharing one implementation must not be written (or mapped) from two threads at once.
+class TARN_CODECS_EXPORT VideoFrame : public PixelFormats {
+public:
+    /// The values of QAbstractVideoBuffer::MapMode, passed on as that number.
+    enum MapMode {
+        NotMapped = 0,
+        ReadOnly = 1,
+        WriteOnly = 2,
+        ReadWrite = 3,
+    };
+
+    // ---- Construction, copy, identity -----------------------------------------------------------------
+
+    /// Null handle.
+    VideoFrame();
+    VideoFrame(const VideoFrame& other);
+    VideoFrame(VideoFrame&& other) noexcept;
+    /// Assignment from a handle sharing the same implementation does nothing.
+    VideoFrame& operator=(const VideoFrame& other);
+    VideoFrame& operator=(VideoFrame&& other) noexcept;
+    /// Drops this reference; the last one destroys the implementation.
+    ~VideoFrame();
+
+    /// Equal when both share one implementation (two null handles are equal).
+    bool operator==(const VideoFrame& other) const { return d == other.d; }
+    bool operator!=(const VideoFrame& other) const { return d != other.d; }
+
+    /// Takes over a back end's decoded picture (see VideoFrameQt(DecodedFrame&&)).
+    explicit VideoFrame(tarncodecs::DecodedFrame&& decoded);
+    /// Single-plane frame sharing a copy of the image.
+    explicit VideoFrame(const QImage& image);
+    /// Frame borrowing `image`'s pixels, with identity data from `other` (defaults when `other` is null).
+    /// The caller keeps `image` alive and unchanged in geometry for the frame's whole life.
+    VideoFrame(QImage& image, const VideoFrame& other);
+    /// No planes; the image is stored (the frame stays null).
+    explicit VideoFrame(const tarn::Image& image);
+    /// Separate-plane frames sharing the given planes.
+    VideoFrame(const QVideoFrame& y, const QVideoFrame& u, const QVideoFrame& v, const QVideoFrame& a,
+               TarnPixelFormat format);
+    VideoFrame(const QVideoFrame& y, const QVideoFrame& u, const QVideoFrame& v, TarnPixelFormat format);
+    /// Single plane, Qt-allocated, format used as QVideoFrame::PixelFormat.
+    VideoFrame(int bytes, int width, int height, int bytesPerLine, TarnPixelFormat format);
+    /// Single plane over an aligned MemoryVideoBuffer.
+    VideoFrame(int bytes, int width, int height, int bytesPerLine, TarnPixelFormat format, int align);
+    /// Qt-allocated planes (see VideoFrameQt(int, const QSize&, int, TarnPixelFormat, bool)).
+    VideoFrame(int bytes, int width, int height, int bytesPerLine, TarnPixelFormat format, bool separatePlanes);
+    /// Four aligned planes (see VideoFrameQt(int, int, TarnPixelFormat, const BufferProperties&)).
+    VideoFrame(int width, int height, TarnPixelFormat format, const BufferProperties& properties);
+    /// Separate-plane frame taking the three buffers over (created with `new`).
+    VideoFrame(QAbstractVideoBuffer* y, QAbstractVideoBuffer* u, QAbstractVideoBuffer* v, const QSize& size,
+               TarnPixelFormat format);
+    /// Single-plane frame taking the buffer over; format used as QVideoFrame::PixelFormat.
+    VideoFrame(QAbstractVideoBuffer* buffer, const QSize& size, TarnPixelFormat format);
+
+    // ---- Reading (values shown are those of a null handle) ---------------------------------------------
+
+    bool isNull() const;         ///< true
+    bool isValid() const;        ///< false; true when planeY is a valid QVideoFrame
+    unsigned long long id() const;                 ///< 0
+    unsigned int streamId() const;                 ///< 0
+    unsigned short getScaleX() const;              ///< 0
+    unsigned short getScaleY() const;              ///< 0
+    int maximalWidth() const;                      ///< 0
+    int maximalHeight() const;                     ///< 0
+    long long decodingDurationNanoSecs() const;    ///< 0
+    int width() const;                             ///< 0 (of planeY)
+    int height() const;                            ///< 0
+    int widthY() const;
+    int heightY() const;
+    int widthU() const;
+    int heightU() const;
+    int widthV() const;
+    int heightV() const;
+    int widthA() const;
+    int heightA() const;
+    int bytesPerLine() const;                      ///< same as bytesPerLineY(); 0 while unmapped
+    int bytesPerLineY() const;
+    int bytesPerLineU() const;
+    int bytesPerLineV() const;
+    int bytesPerLineA() const;
+    int mappedBytes() const;                       ///< of planeY
+    int mappedBytesY() const;
+    int mappedBytesU() const;
+    int mappedBytesV() const;
+    int mappedBytesA() const;
+    uchar* bits() const;                           ///< null; null too while unmapped
+    uchar* bitsY() const;
+    uchar* bitsU() const;
+    uchar* bitsV() const;
+    uchar* bitsA() const;
+    /// Plane bits plus y rows; null on a null handle or an unmapped plane.
+    uchar* lineY(int y) const;
+    uchar* lineU(int y) const;
+    uchar* lineV(int y) const;
+    TarnPixelFormat pixelFormat() const;           ///< Format_Invalid
+    bool areSeparatePlanes() const;                ///< false
+    bool isMapped();                               ///< false
+    bool isMapped() const;                         ///< false
+    MapMode mapMode() const;                       ///< NotMapped
+    QByteArray attachedData() const;               ///< empty
+    /// Assigns the attached data into `out` and returns it; `out` unchanged on a null handle.
+    QByteArray& attachedData(QByteArray& out) const;
+    tarn::Image image() const;                     ///< null image
+    /// Reference to the implementation's image; on a null handle to one process-wide null image.
+    const tarn::Image& imageRef() const;
+    bool isNullImage() const;                      ///< true
+    bool isValidImage() const;                     ///< false
+    QByteArray viewName() const;                   ///< empty
+    /// viewName() read as UTF-8.
+    std::string viewNameStdString() const;         ///< empty
+    int xPosPlaneUV(int x) const;                  ///< 0
+    int yPosPlaneUV(int y) const;                  ///< 0
+
+    /// The implementation's decoration list; binds a null handle first.
+    std::list<QRect>& decorationsRectsRef();
+    /// The implementation's rendering timings. On a null handle (which cannot be bound from a const
+    /// member) a per-thread scratch record reset to defaults is returned instead.
+    tarn::RenderingTimings& renderTimings() const;
+
+    // ---- Writing (a null handle is bound to a new default implementation first) ------------------------
+
+    void setId(unsigned long long id);
+    void setStreamId(unsigned int streamId);
+    void setScale(unsigned short x, unsigned short y);
+    void setMaximalWidth(int width);
+    void setMaximalHeight(int height);
+    void setDecodingDurationNanoSecs(long long nanoSecs);
+    void setAttachedData(const QByteArray& data);
+    void setImage(const tarn::Image& image);
+    void setViewName(const QByteArray& name);
+    /// Stores the text as UTF-8 bytes.
+    void setViewName(const std::string& name);
+
+    // ---- Mapping (false or nothing on a null handle) ----------------------------------------------------
+
+    bool map(MapMode mode);
+    /// Maps read-only.
+    bool map() const;
+    /// True when already mapped, else map(mode).
+    bool mapIfNotMapped(MapMode mode);
+    bool mapIfNotMapped() const;
+    void unmap();
+    void unmap() const;
+
+    // ---- Plane geometry ---------------------------------------------------------------------------------
+
+    static QString pixelFormatName(TarnPixelFormat format);
+    static QSize planeUVSize(const QSize& size, TarnPixelFormat format);
+    /// VideoFrameQt::planeUVGeometry on a width and height held in two integers.
+    static bool planeUVGeometry(int& bytes, int& width, int& height, int& bytesPerLine, TarnPixelFormat& format);
+
+    // ---- Operations ---------------------------------------------------------------------------------------
+    // Implemented in their own source files (frame operations, scaling, QImage conversion). On a null handle
+    // the frame-returning ones return a null handle, convertToQImage a null QImage, scaleTo false, and the
+    // fills do nothing.
+
+    VideoFrame clone(const BufferProperties& properties) const;
+    VideoFrame clone(int align, bool withAlpha) const;
+    VideoFrame copy(int x, int y, int w, int h, const BufferProperties& properties, bool fillOutside) const;
+    VideoFrame convertToFormat(TarnPixelFormat format) const;
+    QImage convertToQImage(TarnPixelFormat format, int x, int y, int w, int h, int imageWidth, int imageHeight,
+                           int numX, int denX, int numY, int denY) const;
+    bool scaleTo(VideoFrame& target, ScaleContext& context, int x, int y, int w, int h) const;
+    bool scaleTo(VideoFrame& target, int x, int y, int w, int h) const;
+    /// Blends `overlay` into this frame at (x, y); false on every refusal, both frames left unmapped.
+    bool alphaBlending(int x, int y, const VideoFrame& overlay, int alpha);
+    void fillRgb(unsigned int rgb, const tarn::Rect& rect);
+    /// Clips the rectangle to the frame first.
+    void fillYuv(unsigned int yuv, const tarn::Rect& rect);
+    void fillY(unsigned char value, const tarn::Rect& rect);
+    void fillU(unsigned char value, const tarn::Rect& rect);
+    void fillV(unsigned char value, const tarn::Rect& rect);
+    /// Writes the frame as an image file (format from the suffix). Failures are not reported.
+    void save(const QString& fileName) const;
+
+    /// The implementation, or null. For the library's own operations and for hosts that need the
+    /// implementation's setters (timer, load time).
+    VideoFrameQt* impl() const { return d.get(); }
+    /// A new handle owning `frame` (moved into a fresh implementation).
+    static VideoFrame fromImplementation(VideoFrameQt&& frame);
+
+private:
+    /// Gives a null handle a default implementation.
+    VideoFrameQt& bind();
+
+    std::shared_ptr<VideoFrameQt> d;
+};
+
+}  // namespace tarn

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Turns Google Benchmark JSON results into BENCHMARKS.md.
+
+bench/ratios.tsv lists the acceptance figures, one per line, tab-separated:
+    figure  subject-benchmark  anchor-benchmark  target  unit
+where unit is 'speed' (ratio = anchor time / subject time, so higher is faster) or 'time'
+(ratio = subject time / anchor time, lower is better). Benchmark names are matched exactly."""
+
+import json
+import os
+import sys
+
+
+def load(results_dir):
+    benchmarks, context = {}, None
+    for name in sorted(os.listdir(results_dir)):
+        if not name.endswith(".json"):
+            continue
+        with open(os.path.join(results_dir, name)) as handle:
+            data = json.load(handle)
+        context = context or data.get("context", {})
+        for entry in data.get("benchmarks", []):
+            if entry.get("run_type") == "aggregate":
+                continue
+            entry["binary"] = name[:-5]
+            benchmarks[entry["name"]] = entry
+    return benchmarks, context or {}
+
+
+def nanoseconds(entry):
+    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[entry.get("time_unit", "ns")]
+    return entry["real_time"] * scale
+
+
+def human_time(ns):
+    for unit, size in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= size:
+            return f"{ns / size:.3f} {unit}"
+    return f"{ns:.1f} ns"
+
+
+def main():
+    ratios_path, results_dir = sys.argv[1], sys.argv[2]
+    benchmarks, context = load(results_dir)
+    lines = ["# Benchmarks", "",
+             "Written by `scripts/benchmarks.sh` from one run of every benchmark binary. Each figure is",
+             "compared with its anchor measured in the same run; the machine may be shared and noisy.", "",
+             f"- CPUs: {context.get('num_cpus', '?')} at {context.get('mhz_per_cpu', '?')} MHz",
+             f"- Date: {context.get('date', '?')}",
+             f"- Library build: {context.get('library_build_type', '?')}", "",
+             "## Acceptance figures", "",
+             "| Figure | Subject | Anchor | Ratio | Target | Met |", "|---|---|---|---|---|---|"]
+    if os.path.exists(ratios_path):
+        with open(ratios_path) as handle:
+            for raw in handle:
+                if not raw.strip() or raw.startswith("#"):
+                    continue
+                figure, subject, anchor, target, unit = raw.rstrip("\n").split("\t")
+                if subject not in benchmarks or anchor not in benchmarks:
+                    lines.append(f"| {figure} | `{subject}` | `{anchor}` | not measured | {target} | - |")
+                    continue
+                s, a = nanoseconds(benchmarks[subject]), nanoseconds(benchmarks[anchor])
+                if unit == "speed":
+                    ratio = a / s
+                    met = ratio >= float(target.lstrip(">= "))
+                    target_text = f"≥ {target.lstrip('>= ')}x"
+                else:
+                    ratio = s / a
+                    met = ratio <= float(target.lstrip("<= "))
+                    target_text = f"≤ {target.lstrip('<= ')}x time"
+                lines.append(f"| {figure} | `{subject}` {human_time(s)} | `{anchor}` {human_time(a)} | "
+                             f"{ratio:.2f}x | {target_text} | {'yes' if met else 'NO'} |")
+    lines += ["", "## Every benchmark", "", "| Binary | Benchmark | Time | Counters |", "|---|---|---|---|"]
+    skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
+            "real_time", "cpu_time", "time_unit", "binary", "family_index", "per_family_instance_index",
+            "aggregate_name", "label"}
+    for name, entry in benchmarks.items():
+        counters = ", ".join(f"{key}={value:.4g}" if isinstance(value, float) else f"{key}={value}"
+                             for key, value in entry.items() if key not in skip)
+        lines.append(f"| {entry['binary']} | `{name}` | {human_time(nanoseconds(entry))} | {counters} |")
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,48 @@
+#pragma once
+
+// The committed sample media (tests/data) and a reader that splits media files into the compressed
+// units a decoder takes. Used by the tests, the demo and the command-line tool; not part of the library.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <tarn/codec_types.h>
+
+namespace tarnsamples {
+
+/// One committed sample clip.
+struct SampleMedia {
+    std::string file;            ///< file name under tests/data
+    tarncodecs::CodecKind kind;  ///< codec kind of its pictures
+    char letter;                 ///< image type letter for that kind
+    uint32_t width;
+    uint32_t height;
+    int frames;                  ///< pictures in the clip, including those that come out only when draining
+    std::string description;
+};
+
+/// Every sample, one or more per FFmpeg codec kind (see tests/data/README.md).
+const std::vector<SampleMedia>& sampleMedia();
+/// The first sample of a kind, or null.
+const SampleMedia* findSample(tarncodecs::CodecKind kind);
+
+/// A media file split into compressed units of its first video stream.
+struct MediaPackets {
+    int codecId = 0;  ///< AVCodecID of the stream (0 when the file could not be read)
+    tarncodecs::CodecKind kind = tarncodecs::NONE;
+    std::vector<std::vector<uint8_t>> packets;
+};
+
+/// Reads every unit of the first video stream. Files of MxPEG clips (.mxg) are split at their JPEG
+/// frame boundaries; everything else is demuxed with libavformat. Unreadable input gives no packets.
+MediaPackets readPackets(const std::string& path);
+
+/// The codec kind that decodes an FFmpeg codec id (NONE when no kind does).
+tarncodecs::CodecKind codecKindOfCodecId(int codecId);
+
+/// Splits concatenated JPEG frames (SOI ... EOI each) into frames. Bytes outside frames are skipped;
+/// a frame without its EOI at the end of the data is dropped.
+std::vector<std::vector<uint8_t>> splitJpegFrames(const std::vector<uint8_t>& data);
+
+}  // namespace tarnsamples
