@@ -95,6 +95,7 @@ AVEncoder::AVEncoder(AVEncoder&& other) noexcept
       m_audioFrameSize(other.m_audioFrameSize),
       m_headerWritten(other.m_headerWritten),
       m_bitExact(other.m_bitExact),
+      m_extraVideoOptions(std::move(other.m_extraVideoOptions)),
       m_packet(std::move(other.m_packet)),
       m_heldPacket(std::move(other.m_heldPacket)),
       m_videoEndPts(other.m_videoEndPts)
@@ -120,6 +121,7 @@ AVEncoder& AVEncoder::operator=(AVEncoder&& other) noexcept
     m_audioFrameSize = other.m_audioFrameSize;
     m_headerWritten = other.m_headerWritten;
     m_bitExact = other.m_bitExact;
+    m_extraVideoOptions = std::move(other.m_extraVideoOptions);
     std::swap(m_packet, other.m_packet);
     m_heldPacket = std::move(other.m_heldPacket);
     m_videoEndPts = other.m_videoEndPts;
@@ -176,6 +178,18 @@ std::string AVEncoder::ffmpegErrorCodeToString(int code)
     std::vector<char> buffer(2000, '\0');
     av_strerror(code, buffer.data(), buffer.size());
     return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+}
+
+void AVEncoder::freeDictionary(AVDictionary* dictionary)
+{
+    av_dict_free(&dictionary);
+}
+
+void AVEncoder::setVideoEncoderOption(const std::string& key, const std::string& value)
+{
+    AVDictionary* options = m_extraVideoOptions.release();
+    av_dict_set(&options, key.c_str(), value.c_str(), 0);
+    m_extraVideoOptions.reset(options);
 }
 
 void AVEncoder::release()

@@ -120,6 +120,11 @@ bool AVEncoder::open(const std::string& filename, EncodeParameters params, Encod
 
     std::unique_ptr<AVDictionary, DictionaryDeleter> options(
         AVEncoderOptions::applyDefaultEncoderOptions(videoCodec, params, nullptr));
+    if (videoCodec && m_extraVideoOptions) {
+        AVDictionary* merged = options.release();
+        av_dict_copy(&merged, m_extraVideoOptions.get(), 0);
+        options.reset(merged);
+    }
 
     bool opened = true;
     if (videoCodec)

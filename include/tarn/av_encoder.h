@@ -116,6 +116,10 @@ public:
     /// strings go into the file (for reproducible output in tests).
     void setBitExact(bool bitExact) { m_bitExact = bitExact; }
 
+    /// An extra option for the video encoder of the next `open` (e.g. "preset" = "ultrafast" for libx264),
+    /// given after the default options and replacing one of the same key.
+    void setVideoEncoderOption(const std::string& key, const std::string& value);
+
     /// FFmpeg's text of an error code.
     static std::string ffmpegErrorCodeToString(int code);
 
@@ -142,6 +146,7 @@ private:
     /// a negative code.
     int send_and_write(OutputStream& ost, const AVFrame* frame, const char* function, const char* sendMessage,
                        const char* receiveMessage, const char* writeMessage);
+    static void freeDictionary(AVDictionary* dictionary);
     /// Frees the file, streams and buffers and zeroes the counters.
     void release();
     bool isWritable() const { return formatContext && m_headerWritten; }
@@ -160,6 +165,7 @@ private:
     int m_audioFrameSize = 0;
     bool m_headerWritten = false;
     bool m_bitExact = false;
+    std::unique_ptr<AVDictionary, void (*)(AVDictionary*)> m_extraVideoOptions{nullptr, &freeDictionary};
     std::unique_ptr<AVPacket, AVPacketDeleter> m_packet;  ///< reused for every packet received
     std::unique_ptr<AVPacket, AVPacketDeleter> m_heldPacket;  ///< the last video packet of a drain, held back
     int64_t m_videoEndPts = 0;  ///< end of the latest picture written, video encoder time base

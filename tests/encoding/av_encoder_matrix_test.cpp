@@ -42,7 +42,13 @@ class AVEncoderMatrix : public testing::TestWithParam<MatrixCase> {};
 TEST_P(AVEncoderMatrix, FileReadsBackAsWritten)
 {
     const MatrixCase& entry = GetParam();
-    const std::string path = scratchDir("matrix") + "/" + entry.file;
+    // One folder per case: ctest runs the cases in parallel, and each scratch folder starts empty.
+    std::string folder = std::string("matrix_") + entry.file;
+    for (char& character : folder) {
+        if (character == '.')
+            character = '_';
+    }
+    const std::string path = scratchDir(folder) + "/" + entry.file;
     EncodeParameters params;
     params.videoCodecId = codecId(entry.video);
     params.audioCodecId = codecId(entry.audio);

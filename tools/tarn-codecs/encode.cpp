@@ -8,10 +8,12 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 }
 
 #include <tarn/encoder.h>
 
+#include "tarn-codecs/media_probe.h"
 #include "tarn-codecs/test_pattern.h"
 
 namespace tarntool {
@@ -149,7 +151,7 @@ int runEncode(const EncodeRequest& request)
         std::fprintf(stderr, "encode: %d encode calls failed\n", failures);
         return 1;
     }
-    std::printf("wrote %s\n", request.output.c_str());
+    std::printf("   wrote %s\n", request.output.c_str());
     return 0;
 }
 
@@ -160,7 +162,12 @@ int runEncodeCommand(const Arguments& arguments)
     EncodeRequest request;
     if (!parseEncodeArguments(arguments, request))
         return 2;
-    return runEncode(request);
+    // The encoders' own statistics would bury the progress line.
+    av_log_set_level(AV_LOG_ERROR);
+    const int status = runEncode(request);
+    if (status == 0)
+        printMediaSummary(request.output);
+    return status;
 }
 
 const CommandRegistration registration(
