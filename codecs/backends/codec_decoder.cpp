@@ -1,6 +1,8 @@
 #include "codecs/backends/codec_decoder.h"
 
 #include "codecs/backends/ffmpeg_decoder.h"
+#include "codecs/backends/jpeg2000_decoder.h"
+#include "codecs/wavelet/decoder_wavelet.h"
 
 namespace tarncodecs {
 
@@ -49,8 +51,16 @@ std::unique_ptr<CodecDecoder> createCodecDecoder(CodecKind kind, bool useHardwar
 {
     std::unique_ptr<_private::AbstractDecoder> backend;
     switch (backendOfCodecKind(kind)) {
-    case BackendJPEG2000:  // JPEG 2000 back end: not yet built; FFmpeg serves meanwhile
-    case Wavelet:          // wavelet back end: not yet built
+    case Wavelet:
+        backend = std::make_unique<_private::DecoderWavelet>(kind);
+        break;
+#if defined(TARN_HAVE_AJPEG2000)
+    case BackendJPEG2000:
+        backend = std::make_unique<_private::Jpeg2000Decoder>(kind, 0);
+        break;
+#else
+    case BackendJPEG2000:  // built without the JPEG 2000 library: FFmpeg serves instead
+#endif
     case FFMpeg:
         backend = std::make_unique<_private::FFmpegDecoder>(kind, useHardware);
         break;

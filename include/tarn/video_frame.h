@@ -21,11 +21,11 @@
 #include <tarn/util/image.h>
 #include <tarn/util/rect.h>
 #include <tarn/util/timers.h>
+#include <tarn/video_frame_qt.h>
 
 namespace tarn {
 
 class ScaleContext;
-class VideoFrameQt;
 
 /// A small value type with reference semantics: one shared pointer to a VideoFrameQt. Copying makes a
 /// second handle to the same picture and metadata (no pixel copy, no allocation beyond the shared count);

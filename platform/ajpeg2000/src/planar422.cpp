@@ -1,0 +1,232 @@
+#include "planar422.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ajpeg2000.h"
+
+namespace ajpeg2000 {
+namespace {
+
+constexpr uint32_t kMaxTablePrecision = 16;
+
+enum class ColourModel { Grey, YCbCr, Rgb };
+
+bool isSubsampledAgainst(const opj_image_comp_t& chroma, const opj_image_comp_t& luma)
+{
+    return chroma.dx > luma.dx || chroma.dy > luma.dy;
+}
+
+int chooseColourModel(const opj_image_t& image, ColourModel& model)
+{
+    if (image.numcomps < 3) {
+        model = ColourModel::Grey;  // grey, or grey with alpha
+        return AJ2K_OK;
+    }
+    switch (image.color_space) {
+    case OPJ_CLRSPC_GRAY:
+        model = ColourModel::Grey;
+        return AJ2K_OK;
+    case OPJ_CLRSPC_SRGB:
+        model = ColourModel::Rgb;
+        return AJ2K_OK;
+    case OPJ_CLRSPC_SYCC:
+    case OPJ_CLRSPC_EYCC:
+        model = ColourModel::YCbCr;
+        return AJ2K_OK;
+    case OPJ_CLRSPC_CMYK:
+        return AJ2K_ERR_UNSUPPORTED;
+    default:
+        // Raw code streams carry no colour space. Subsampled chroma only makes sense for YCbCr; full-size
+        // components are RGB (a code stream with the component transform decodes to RGB as well).
+        model = isSubsampledAgainst(image.comps[1], image.comps[0]) || isSubsampledAgainst(image.comps[2], image.comps[0])
+                    ? ColourModel::YCbCr
+                    : ColourModel::Rgb;
+        return AJ2K_OK;
+    }
+}
+
+uint8_t scaleTo8Bits(uint32_t value, uint32_t maxValue)
+{
+    return static_cast<uint8_t>((uint64_t(value) * 255 + maxValue / 2) / maxValue);
+}
+
+/// One component seen from the output grid: rows converted to 8 bits on demand, the last one cached.
+class ComponentRows {
+public:
+    ComponentRows(const opj_image_comp_t& component, Workspace::Component& memory)
+        : m_component(component), m_memory(memory), m_maxValue((1u << component.prec) - 1u),
+          m_offset(component.sgnd ? int64_t(1) << (component.prec - 1) : 0)
+    {
+        m_memory.row.resize(component.w);
+        if (component.prec <= kMaxTablePrecision)
+            buildTable();
+    }
+
+    /// The 8-bit row covering output row `y`.
+    const uint8_t* row(uint32_t y)
+    {
+        const uint32_t sourceRow = std::min(y / m_component.dy, m_component.h - 1);
+        if (sourceRow != m_cachedRow) {
+            convertRow(sourceRow);
+            m_cachedRow = sourceRow;
+        }
+        return m_memory.row.data();
+    }
+
+    /// The component column covering output column `x`.
+    uint32_t column(uint32_t x) const { return std::min(x / m_component.dx, m_component.w - 1); }
+    uint32_t dx() const { return m_component.dx; }
+    uint32_t width() const { return m_component.w; }
+
+private:
+    uint32_t clampSample(int32_t sample) const
+    {
+        const int64_t value = int64_t(sample) + m_offset;
+        return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, m_maxValue));
+    }
+
+    void buildTable()
+    {
+        if (m_memory.tablePrecision == m_component.prec && m_memory.tableSigned == (m_component.sgnd != 0))
+            return;
+        m_memory.table.resize(size_t(m_maxValue) + 1);
+        for (uint32_t value = 0; value <= m_maxValue; ++value)
+            m_memory.table[value] = scaleTo8Bits(value, m_maxValue);
+        m_memory.tablePrecision = m_component.prec;
+        m_memory.tableSigned = m_component.sgnd != 0;
+    }
+
+    void convertRow(uint32_t sourceRow)
+    {
+        const int32_t* samples = m_component.data + size_t(sourceRow) * m_component.w;
+        uint8_t* out = m_memory.row.data();
+        if (m_component.prec <= kMaxTablePrecision) {
+            const uint8_t* table = m_memory.table.data();
+            for (uint32_t x = 0; x < m_component.w; ++x)
+                out[x] = table[clampSample(samples[x])];
+        } else {
+            for (uint32_t x = 0; x < m_component.w; ++x)
+                out[x] = scaleTo8Bits(clampSample(samples[x]), m_maxValue);
+        }
+    }
+
+    const opj_image_comp_t& m_component;
+    Workspace::Component& m_memory;
+    uint32_t m_maxValue;
+    int64_t m_offset;
+    uint32_t m_cachedRow = UINT32_MAX;
+};
+
+void writeLumaRow(ComponentRows& luma, uint32_t y, uint8_t* out, uint32_t width)
+{
+    const uint8_t* row = luma.row(y);
+    if (luma.dx() == 1) {
+        const uint32_t copied = std::min(width, luma.width());
+        std::memcpy(out, row, copied);
+        std::memset(out + copied, row[luma.width() - 1], width - copied);
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x)
+        out[x] = row[luma.column(x)];
+}
+
+/// Chroma at half the output width: full-width components average each pair, subsampled ones are picked.
+void writeChromaRow(ComponentRows& chroma, uint32_t y, uint8_t* out, uint32_t halfWidth)
+{
+    const uint8_t* row = chroma.row(y);
+    if (chroma.dx() == 1) {
+        for (uint32_t cx = 0; cx < halfWidth; ++cx) {
+            const unsigned left = row[chroma.column(2 * cx)];
+            const unsigned right = row[chroma.column(2 * cx + 1)];
+            out[cx] = static_cast<uint8_t>((left + right + 1) >> 1);
+        }
+        return;
+    }
+    for (uint32_t cx = 0; cx < halfWidth; ++cx)
+        out[cx] = row[chroma.column(2 * cx)];
+}
+
+// BT.601 studio range, coefficients scaled by 2^16 (luma) and 2^17 for chroma of a summed pixel pair.
+constexpr int32_t kYr = 16829, kYg = 33039, kYb = 6416;
+constexpr int32_t kCbR = -9714, kCbG = -19070, kCbB = 28784;
+constexpr int32_t kCrR = 28784, kCrG = -24103, kCrB = -4681;
+
+uint8_t rgbToY(int32_t r, int32_t g, int32_t b)
+{
+    return static_cast<uint8_t>(((16 << 16) + kYr * r + kYg * g + kYb * b + (1 << 15)) >> 16);
+}
+
+uint8_t pairToChroma(int32_t rSum, int32_t gSum, int32_t bSum, int32_t kr, int32_t kg, int32_t kb)
+{
+    return static_cast<uint8_t>(((128 << 17) + kr * rSum + kg * gSum + kb * bSum + (1 << 16)) >> 17);
+}
+
+void writeRgbRows(ComponentRows& red, ComponentRows& green, ComponentRows& blue, uint32_t y,
+                  const Planar422Target& target)
+{
+    const uint8_t* r = red.row(y);
+    const uint8_t* g = green.row(y);
+    const uint8_t* b = blue.row(y);
+    uint8_t* yOut = target.y + size_t(y) * target.width;
+    const uint32_t halfWidth = target.width / 2;
+    uint8_t* uOut = target.u + size_t(y) * halfWidth;
+    uint8_t* vOut = target.v + size_t(y) * halfWidth;
+    for (uint32_t cx = 0; cx < halfWidth; ++cx) {
+        const uint32_t x0 = 2 * cx, x1 = 2 * cx + 1;
+        const int32_t r0 = r[red.column(x0)], g0 = g[green.column(x0)], b0 = b[blue.column(x0)];
+        const int32_t r1 = r[red.column(x1)], g1 = g[green.column(x1)], b1 = b[blue.column(x1)];
+        yOut[x0] = rgbToY(r0, g0, b0);
+        yOut[x1] = rgbToY(r1, g1, b1);
+        uOut[cx] = pairToChroma(r0 + r1, g0 + g1, b0 + b1, kCbR, kCbG, kCbB);
+        vOut[cx] = pairToChroma(r0 + r1, g0 + g1, b0 + b1, kCrR, kCrG, kCrB);
+    }
+}
+
+bool hasSamples(const opj_image_comp_t& component)
+{
+    return component.data && component.w > 0 && component.h > 0 && component.dx > 0 && component.dy > 0 &&
+           component.prec >= 1 && component.prec <= 31;
+}
+
+}  // namespace
+
+int convertToPlanar422(const opj_image_t& image, Workspace& workspace, const Planar422Target& target)
+{
+    if (image.numcomps == 0 || !image.comps)
+        return AJ2K_ERR_DECODE;
+    ColourModel model;
+    const int status = chooseColourModel(image, model);
+    if (status != AJ2K_OK)
+        return status;
+    const uint32_t used = model == ColourModel::Grey ? 1 : 3;
+    for (uint32_t c = 0; c < used; ++c) {
+        if (!hasSamples(image.comps[c]))
+            return AJ2K_ERR_DECODE;
+    }
+
+    const uint32_t halfWidth = target.width / 2;
+    ComponentRows first(image.comps[0], workspace.components[0]);
+    if (model == ColourModel::Grey) {
+        for (uint32_t y = 0; y < target.height; ++y)
+            writeLumaRow(first, y, target.y + size_t(y) * target.width, target.width);
+        std::memset(target.u, 128, size_t(halfWidth) * target.height);
+        std::memset(target.v, 128, size_t(halfWidth) * target.height);
+        return AJ2K_OK;
+    }
+
+    ComponentRows second(image.comps[1], workspace.components[1]);
+    ComponentRows third(image.comps[2], workspace.components[2]);
+    for (uint32_t y = 0; y < target.height; ++y) {
+        if (model == ColourModel::Rgb) {
+            writeRgbRows(first, second, third, y, target);
+        } else {
+            writeLumaRow(first, y, target.y + size_t(y) * target.width, target.width);
+            writeChromaRow(second, y, target.u + size_t(y) * halfWidth, halfWidth);
+            writeChromaRow(third, y, target.v + size_t(y) * halfWidth, halfWidth);
+        }
+    }
+    return AJ2K_OK;
+}
+
+}  // namespace ajpeg2000

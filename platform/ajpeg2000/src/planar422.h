@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include <openjpeg.h>
+
+#include "workspace.h"
+
+namespace ajpeg2000 {
+
+/// Three caller planes of 8-bit samples: Y of width x height, U and V of width/2 x height, rows packed.
+/// `width` and `height` are even.
+struct Planar422Target {
+    uint8_t* y = nullptr;
+    uint8_t* u = nullptr;
+    uint8_t* v = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+/// Converts a decoded OpenJPEG image into `target` (see ajpeg2000.h for the rules), writing exactly the
+/// target's planes. Each output position maps onto the component grid and is clamped to the
+/// component's last row and column, so a component smaller than the target repeats its edge.
+/// Returns AJ2K_OK, AJ2K_ERR_UNSUPPORTED for layouts without a conversion, AJ2K_ERR_DECODE when
+/// OpenJPEG left a component without samples.
+int convertToPlanar422(const opj_image_t& image, Workspace& workspace, const Planar422Target& target);
+
+}  // namespace ajpeg2000
