@@ -48,3 +48,13 @@ inline SharedCodecContext makeSharedCodecContext(AVCodecContext* context)
 }
 
 }  // namespace tarncodecs::ffmpeg
+
+namespace tarncodecs::ffmpeg {
+
+/// Memory from av_malloc (aligned for FFmpeg's SIMD code).
+struct AvMemoryDeleter {
+    void operator()(uint8_t* memory) const { av_free(memory); }
+};
+using AvMemoryPtr = std::unique_ptr<uint8_t, AvMemoryDeleter>;
+
+}  // namespace tarncodecs::ffmpeg

@@ -57,6 +57,15 @@ inline Window laneWindow(const float* low, const float* high)
                   _mm_loadu_ps(high),    _mm_loadu_ps(high + 4), _mm_loadu_ps(high + 8)};
 }
 
+// The trailing even output of an odd-length line needs no entry beyond m + 1 (the extension ends there).
+inline Window laneEvenWindow(const float* low, const float* high)
+{
+    const __m128 unused = _mm_setzero_ps();
+    return Window{_mm_loadu_ps(low - 4), _mm_loadu_ps(low),      _mm_loadu_ps(low + 4),
+                  unused,                _mm_loadu_ps(high - 8), _mm_loadu_ps(high - 4),
+                  _mm_loadu_ps(high),    _mm_loadu_ps(high + 4), unused};
+}
+
 void verticalSse2(float* plane, uint32_t columns, uint32_t rows, uint32_t stride, float* scratch)
 {
     const Taps taps;
@@ -87,7 +96,7 @@ void verticalSse2(float* plane, uint32_t columns, uint32_t rows, uint32_t stride
             _mm_storeu_ps(column + static_cast<size_t>(2 * m + 1) * stride, oddLanes(w, taps));
         }
         if (rows & 1u) {
-            const Window w = laneWindow(low + 4 * layout.nh, high + 4 * layout.nh);
+            const Window w = laneEvenWindow(low + 4 * layout.nh, high + 4 * layout.nh);
             _mm_storeu_ps(column + static_cast<size_t>(rows - 1) * stride, evenLanes(w, taps));
         }
     }

@@ -52,9 +52,9 @@ bool WaveletDecoder::init(uint32_t fieldWidth, uint32_t fieldHeight, uint32_t de
     m_stream.set_buffer(nullptr, 0, 0);
     m_blocks.restore();
 
-    // Block descriptors hold 16-bit positions; the coefficient buffer index must fit 32 bits.
-    if (fieldWidth == 0 || fieldHeight == 0 || fieldWidth >= BlockDescriptor::kLeftOut
-        || fieldHeight >= BlockDescriptor::kLeftOut / 2)
+    // Block descriptors hold 16-bit positions and coefficient indexes are 32-bit: far beyond any
+    // camera field, but bounded.
+    if (fieldWidth == 0 || fieldHeight == 0 || fieldWidth > kMaxFieldSide || fieldHeight > kMaxFieldSide)
         return false;
 
     m_fieldWidth = fieldWidth;
@@ -64,14 +64,25 @@ bool WaveletDecoder::init(uint32_t fieldWidth, uint32_t fieldHeight, uint32_t de
     decodedSize(fieldWidth, fieldHeight, decimationLevel, m_decodedWidth, m_decodedHeight);
     m_decodedArea = m_decodedWidth * m_decodedHeight;
 
+    m_blocks.initialise(fieldWidth, fieldHeight, decimationLevel);
+    // 120,000 levels and floats hold the largest block of a PAL or NTSC field; larger fields get
+    // arrays that hold their largest block, so no block is ever decoded past the end.
+    uint32_t largestBlock = 0;
+    for (int b = 0; b < Block::kBlocks; ++b) {
+        if (!m_blocks.descriptor(b).leftOut())
+            largestBlock = std::max(largestBlock, m_blocks.descriptor(b).count());
+    }
+    m_blockArrayLength = std::max(kBlockArrayFloats, largestBlock);
+    m_levelArrayLength = std::max(kLevelArrayValues, largestBlock);
+
     m_tables = std::make_unique<htable>(true);
     const size_t coefficients = 2 * static_cast<size_t>(m_decodedArea);
     m_coefficients = allocateArray<float>(coefficients);
-    // The spec'd 1,234 floats cover PAL and NTSC; taller or wider fields get what their lines need.
+    // The 1,234 floats of scratch cover PAL and NTSC; taller or wider fields get what their lines need.
     const uint32_t scratch = std::max(kScratchFloats, synthesis_scratch_floats(fieldWidth, fieldHeight));
     m_scratch = allocateArray<float>(scratch);
-    m_blockArray = allocateArray<float>(kBlockArrayFloats);
-    m_levels = allocateArray<int16_t>(kLevelArrayValues);
+    m_blockArray = allocateArray<float>(m_blockArrayLength);
+    m_levels = allocateArray<int16_t>(m_levelArrayLength);
     if (!m_coefficients || !m_scratch || !m_blockArray || !m_levels) {
         release();
         return false;
@@ -83,7 +94,6 @@ bool WaveletDecoder::init(uint32_t fieldWidth, uint32_t fieldHeight, uint32_t de
     m_uEnd = m_vPlane;
     m_vEnd = m_coefficients.get() + coefficients;
 
-    m_blocks.initialise(fieldWidth, fieldHeight, decimationLevel);
     if (!m_kernels)
         m_kernels = &best_synthesis();
     m_initialised = 1;
@@ -176,7 +186,7 @@ uint32_t WaveletDecoder::decodeBlockLoop(bool& failed)
                 continue;
             }
             Block::dequantise(block, binWidth, m_levels.get(), m_blockArray.get());
-            Block::place(block, m_coefficients.get(), coefficientFloats(), m_blockArray.get(), kBlockArrayFloats);
+            Block::place(block, m_coefficients.get(), coefficientFloats(), m_blockArray.get(), m_blockArrayLength);
         }
     }
     return err;

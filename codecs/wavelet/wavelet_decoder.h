@@ -19,6 +19,7 @@ public:
     static constexpr uint32_t kBlockArrayFloats = 120000;
     static constexpr uint32_t kLevelArrayValues = 120000;
     static constexpr uint32_t kScratchFloats = 1234;
+    static constexpr uint32_t kMaxFieldSide = 8192;
 
     WaveletDecoder();
     /// Calls init at once.
@@ -74,6 +75,8 @@ private:
     std::unique_ptr<float[]> m_scratch;
     std::unique_ptr<float[]> m_blockArray;
     std::unique_ptr<int16_t[]> m_levels;
+    uint32_t m_blockArrayLength = 0;
+    uint32_t m_levelArrayLength = 0;
     uint32_t m_fieldWidth = 0;
     uint32_t m_fieldHeight = 0;
     uint32_t m_fieldArea = 0;

@@ -8,6 +8,8 @@
 #include "codecs/wavelet/synthesis.h"
 #include "codecs/wavelet/synthesis_taps.h"
 #include "codecs/wavelet/wavelet_decoder.h"
+#include "codecs/wavelet/sample_picture.h"
+#include "codecs/wavelet/wavelet_encoder.h"
 #include "codecs/wavelet/wavelet_field_writer.h"
 #include "wavelet_test_fields.h"
 
@@ -160,6 +162,29 @@ TEST(Synthesis, DecimatedDecodingWritesTheReducedPicture)
         EXPECT_EQ(y[(h - 1) * w + w - 1], 128) << level;
         EXPECT_EQ(u[u.size() - 1], 128) << level;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Other field sizes (even width, odd height) go through the same geometry, encoder and decoder.
+TEST(Synthesis, SmallOddHeightFieldRoundTrips)
+{
+    const uint32_t width = 62, height = 31;
+    const auto picture = make_sample_picture(width, height);
+    WaveletEncoder encoder(width, height);
+    WaveletEncoderOptions options;
+    options.quantiser = 0.5f;
+    const auto field = encoder.encode(picture.y.data(), width, picture.u.data(), picture.chromaWidth(),
+                                      picture.v.data(), picture.chromaWidth(), options);
+    WaveletDecoder decoder(width, height, 0);
+    std::vector<uint8_t> y(width * height), u(31 * 16), v(31 * 16);
+    ASSERT_TRUE(decoder.decode(field.data(), static_cast<uint32_t>(field.size()), y.data(), u.data(), v.data(),
+                               y.data() + y.size(), u.data() + u.size(), v.data() + v.size()));
+    EXPECT_GE(luma_psnr(picture.y.data(), y.data(), width, height), 35.0);
+    EXPECT_FALSE(WaveletDecoder().init(0, 288, 0));
+    EXPECT_FALSE(WaveletDecoder().init(720, 100000, 0));
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QMetaType>
+#include <QObject>
+
+#include <tarn/util/image.h>
+
+#include <tarn/decoder_error.h>
+#include <tarn/export.h>
+#include <tarn/video_frame.h>
+
+namespace tarn {
+
+/// Decodes whole tarn::Images with a Decoder of its own and reports by signal: `frameDecoded` once per
+/// decoded frame, or `error` once per image that gave no frame. Each frame carries the image's id,
+/// stream id, the image itself and the attached-data record:
+///
+/// | offset | size | content                                                          |
+/// |--------|------|------------------------------------------------------------------|
+/// | 0      | 4    | n = length of image.attachedData(), unsigned, little-endian      |
+/// | 4      | n    | image.attachedData()                                             |
+/// | 4 + n  | 4    | image.payloadSize(), unsigned, little-endian                     |
+/// | 8 + n  | rest | the image's network header (ImageHeaderVersion::V2)              |
+///
+/// Field images (flags() & 7 == 2, any type but 'a', 'n' and 'p') give frames of scale 1 x 2.
+///
+/// Threads: no lock. The slots run on the thread that invokes them (for a queued call, the worker's
+/// thread) and the signals are emitted from there; receivers on other threads get copies through queued
+/// connections (the argument types are registered meta-types). Exceptions never leave `decode`.
+class TARN_CODECS_EXPORT DecoderWorker : public QObject {
+    Q_OBJECT
+
+public:
+    /// `useHardware` is handed to the Decoder, created on the first decode. Registers the meta-types
+    /// "std::vector<tarn::VideoFrame>" (with its sequential-iterable converter), "tarn::VideoFrame",
+    /// "tarn::Image" and "tarn::DecoderError". Created without a parent.
+    explicit DecoderWorker(bool useHardware);
+    ~DecoderWorker() override;
+
+signals:
+    void frameDecoded(const tarn::VideoFrame& videoFrame);
+    /// The image that failed, with code 1 (decoding failed), 3 (out of memory) or 4 (unknown exception).
+    void error(const tarn::Image& image, const tarn::DecoderError& err);
+
+public slots:
+    /// Decodes one image. Returns 1 when frames were decoded and emitted, 0 when `error` was emitted.
+    int decode(const tarn::Image& img);
+    /// Always false: the worker keeps no busy state.
+    bool isBusy();
+    /// Does nothing.
+    void reset();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+}  // namespace tarn
+
+Q_DECLARE_METATYPE(tarn::Image)
+Q_DECLARE_METATYPE(tarn::VideoFrame)
