@@ -9,8 +9,6 @@
 #include <tarn/util/log.h>
 
 #include "codecs/decoding/decoder_access.h"
-#include "common/test_support.h"
-#include "sample_streams.h"
 
 namespace {
 

@@ -1,0 +1,136 @@
+// Decoder::decode on a 1080p H.264 clip against a plain libavcodec send/receive loop over the same packets,
+// and the cost of copying and destroying a VideoFrame handle.
+//
+// The clip is made by the ffmpeg tool at start-up in /tmp (not committed): 30 frames of 1920x1080, 2 B-frames.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <tarn/decoder.h>
+#include <tarn/util/log.h>
+
+#include "codecs/backends/ffmpeg_ptr.h"
+
+namespace {
+
+using Packets = std::vector<std::vector<uint8_t>>;
+namespace ff = tarncodecs::ffmpeg;
+
+const Packets& clip1080p()
+{
+    static const Packets packets = [] {
+        Packets result;
+        const std::string path = "/tmp/tarn_decoder_bench_1080p.h264";
+        const std::string command =
+            "ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 30 "
+            "-c:v libx264 -preset veryfast -x264-params bframes=2:keyint=30 -pix_fmt yuv420p " + path;
+        if (std::system(command.c_str()) != 0)
+            return result;
+        AVFormatContext* raw = nullptr;
+        if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+            return result;
+        ff::InputFormatContextPtr input(raw);
+        ff::PacketPtr packet(av_packet_alloc());
+        while (av_read_frame(input.get(), packet.get()) >= 0) {
+            result.emplace_back(packet->data, packet->data + packet->size);
+            av_packet_unref(packet.get());
+        }
+        return result;
+    }();
+    return packets;
+}
+
+void BM_DecoderDecode1080pH264(benchmark::State& state)
+{
+    Packets packets = clip1080p();
+    if (packets.empty()) {
+        state.SkipWithError("could not make the 1080p clip");
+        return;
+    }
+    Decoder decoder('h', 0);
+    std::vector<tarn::VideoFrame> frames;
+    int64_t pictures = 0;
+    for (auto _ : state) {
+        for (auto& packet : packets) {
+            decoder.decode(packet.data(), int(packet.size()), frames, false);
+            pictures += int64_t(frames.size());
+            frames.clear();
+        }
+        decoder.flush(frames);
+        pictures += int64_t(frames.size());
+        frames.clear();
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate);
+}
+
+// The same decoding without the library: one context, send every packet, receive every frame, drain.
+void BM_LibavcodecSendReceive1080pH264(benchmark::State& state)
+{
+    Packets packets = clip1080p();
+    if (packets.empty()) {
+        state.SkipWithError("could not make the 1080p clip");
+        return;
+    }
+    for (auto& packet : packets)  // libavcodec wants zeroed padding after each payload
+        packet.resize(packet.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    ff::CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context || avcodec_open2(context.get(), codec, nullptr) < 0) {
+        state.SkipWithError("could not open the H.264 decoder");
+        return;
+    }
+    ff::PacketPtr avPacket(av_packet_alloc());
+    ff::FramePtr frame(av_frame_alloc());
+    int64_t pictures = 0;
+    auto receive = [&] {
+        while (avcodec_receive_frame(context.get(), frame.get()) == 0) {
+            ++pictures;
+            av_frame_unref(frame.get());
+        }
+    };
+    for (auto _ : state) {
+        for (auto& packet : packets) {
+            avPacket->data = packet.data();
+            avPacket->size = int(packet.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+            avcodec_send_packet(context.get(), avPacket.get());
+            receive();
+        }
+        avcodec_send_packet(context.get(), nullptr);
+        receive();
+        avcodec_flush_buffers(context.get());
+    }
+    avPacket->data = nullptr;
+    avPacket->size = 0;
+    state.counters["frames/s"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate);
+}
+
+// One handle copy and its destruction: the atomic count going up and down, no allocation.
+void BM_VideoFrameCopyDestroy(benchmark::State& state)
+{
+    tarn::VideoFrame frame(64, 48, tarn::VideoFrame::Format_YUV420P, tarn::BufferProperties());
+    for (auto _ : state) {
+        tarn::VideoFrame copy(frame);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+
+struct QuietLogs {
+    QuietLogs()
+    {
+        av_log_set_level(AV_LOG_ERROR);
+        tarn::tlog::LogManager::instance()->setSink([](const tarn::tlog::LogItem&) {});
+    }
+} quietLogs;
+
+}  // namespace
+
+// Subject and anchor run back to back in one process on the same packets; compare them within one run only.
+BENCHMARK(BM_DecoderDecode1080pH264)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LibavcodecSendReceive1080pH264)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_VideoFrameCopyDestroy);
+
+BENCHMARK_MAIN();

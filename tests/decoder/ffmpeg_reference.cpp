@@ -1,0 +1,34 @@
+#include "ffmpeg_reference.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace tarn::test {
+
+std::vector<std::string> ffmpegFrameMd5(const std::string& path, const std::string& pixelFormat)
+{
+    std::string output;
+    const std::string command = "ffmpeg -nostdin -loglevel error -i '" + path +
+                                "' -map 0:v:0 -fps_mode passthrough -f framemd5 -pix_fmt " + pixelFormat + " -";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            output.append(chunk, n);
+        pclose(pipe);
+    }
+    std::vector<std::string> hashes;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t comma = line.rfind(',');
+        const size_t start = comma == std::string::npos ? std::string::npos : line.find_first_not_of(' ', comma + 1);
+        if (start != std::string::npos)
+            hashes.push_back(line.substr(start));
+    }
+    return hashes;
+}
+
+}  // namespace tarn::test
