@@ -12,5 +12,7 @@
 #include <tarn/decoder.h>
 #include <tarn/decoder_error.h>
 #include <tarn/decoder_preferences.h>
+#include <tarn/scale_context.h>
+#include <tarn/frame_conversion.h>
 #include <tarn/ffmpeg_module.h>
 #include <tarn/decoder_worker.h>
