@@ -16,3 +16,8 @@
 #include <tarn/frame_conversion.h>
 #include <tarn/ffmpeg_module.h>
 #include <tarn/decoder_worker.h>
+#include <tarn/encode_parameters.h>
+#include <tarn/abstract_encoder.h>
+#include <tarn/encoder.h>
+#include <tarn/av_encoder.h>
+#include <tarn/av_encoder_options.h>
