@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <tarn/video_frame.h>
 
@@ -99,6 +100,8 @@ bool FFmpegModule::decode(QByteArray& data, std::vector<VideoFrame>& frames)
         return false;
 
     const int size = data.size();
+    if (size > std::numeric_limits<int>::max() - kPacketPadding)
+        return !frames.empty();  // no room for the padding in a QByteArray
     data.resize(size + kPacketPadding);
     std::memset(data.data() + size, 0, kPacketPadding);
 

@@ -12,5 +12,12 @@
 #include <tarn/decoder.h>
 #include <tarn/decoder_error.h>
 #include <tarn/decoder_preferences.h>
+#include <tarn/scale_context.h>
+#include <tarn/frame_conversion.h>
 #include <tarn/ffmpeg_module.h>
 #include <tarn/decoder_worker.h>
+#include <tarn/encode_parameters.h>
+#include <tarn/abstract_encoder.h>
+#include <tarn/encoder.h>
+#include <tarn/av_encoder.h>
+#include <tarn/av_encoder_options.h>

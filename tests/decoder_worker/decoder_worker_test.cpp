@@ -15,6 +15,7 @@
 
 #include "codecs/decoding/image_stamps.h"
 #include "common/frame_hashes.h"
+#include "common/test_support.h"
 #include "tests/decoder_worker/worker_test_support.h"
 
 namespace {
@@ -180,18 +181,25 @@ TEST(DecoderWorkerDecode, FailedDecodeLogsTheEndOfTheImage)
 
 TEST(DecoderWorkerDecode, FieldImagesAreScaledVertically)
 {
+    const std::vector<uint8_t> field = tarn::test::readFile(tarn::test::dataPath("wavelet_pal_sample.field"));
+    ASSERT_FALSE(field.empty());
+    const QByteArray wavelet(reinterpret_cast<const char*>(field.data()), static_cast<int>(field.size()));
+    const QByteArray h264 = baselineUnits().at(0);
     const struct {
         unsigned char type;
+        const QByteArray& payload;
         unsigned char flags;
         unsigned short scaleY;
     } cases[] = {
-        {'h', 2, 2}, {'H', 2, 2}, {'h', 2 | 8, 2}, {'h', 3, 1}, {'h', 6, 1}, {'h', 0, 1},
+        {'h', h264, 2, 2},    {'H', h264, 2, 2},    {'h', h264, 2 | 8, 2}, {'h', h264, 3, 1},
+        {'h', h264, 6, 1},    {'h', h264, 0, 1},    {'p', wavelet, 2, 1},  {'P', wavelet, 2, 2},
+        {'P', wavelet, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " flags " << int(c.flags));
         DecoderWorker worker(false);
         QSignalSpy frames(&worker, &DecoderWorker::frameDecoded);
-        ASSERT_EQ(worker.decode(makeImage(c.type, baselineUnits().at(0), 1, c.flags)), 1);
+        ASSERT_EQ(worker.decode(makeImage(c.type, c.payload, 1, c.flags)), 1);
         ASSERT_EQ(frames.count(), 1);
         const VideoFrame frame = frames.at(0).at(0).value<VideoFrame>();
         EXPECT_EQ(frame.getScaleX(), 1);

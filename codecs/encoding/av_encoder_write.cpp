@@ -1,0 +1,247 @@
+// AVEncoder: encoding pictures and audio, passing encoded video through, comparing time stamps, closing.
+
+#include <tarn/av_encoder.h>
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/mathematics.h>
+#include <libswresample/swresample.h>
+}
+
+#include "codecs/host/log_client.h"
+
+namespace tarn {
+
+namespace {
+
+const LogClient logClient(tlog::kModuleEncoding);
+
+}  // namespace
+
+int AVEncoder::write_frame(AVFormatContext* formatContext, const AVRational* timeBase, AVStream* stream,
+                           AVPacket* packet)
+{
+    av_packet_rescale_ts(packet, *timeBase, stream->time_base);
+    packet->stream_index = stream->index;
+    return av_interleaved_write_frame(formatContext, packet);
+}
+
+namespace {
+
+// The ISO media muxers of FFmpeg 5.1 end a track's presentation at the end of the packet written last. With
+// B-frames the last packet in decode order is not the last picture shown, and the picture after it would
+// be cut from the presentation; the last packet is stretched to reach the end of the latest picture.
+bool endsTrackAtLastPacket(const AVOutputFormat* muxer)
+{
+    static const char* const kNames[] = {"mp4", "mov", "3gp", "3g2", "psp", "ipod", "ismv", "f4v"};
+    for (const char* name : kNames) {
+        if (muxer && std::strcmp(muxer->name, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int AVEncoder::send_and_write(OutputStream& ost, const AVFrame* frame, const char* function,
+                              const char* sendMessage, const char* receiveMessage, const char* writeMessage)
+{
+    AVCodecContext* context = ost.codecContext.get();
+    int result = avcodec_send_frame(context, frame);
+    if (result < 0) {
+        // A flush of an encoder that is already flushed is not an error.
+        if (!frame && result == AVERROR_EOF)
+            return 0;
+        logClient.error(function, this, sendMessage, ffmpegErrorCodeToString(result).c_str());
+        return result;
+    }
+    const bool isVideo = context->codec_type == AVMEDIA_TYPE_VIDEO;
+    const bool stretchLast = isVideo && !frame && endsTrackAtLastPacket(outputMuxer);
+
+    int written = 0;
+    auto writeOne = [&](AVPacket* packet) {
+        const int size = packet->size;
+        const int status = write_frame(formatContext.get(), &context->time_base, ost.stream, packet);
+        av_packet_unref(packet);
+        if (status < 0) {
+            logClient.error(function, this, writeMessage, ffmpegErrorCodeToString(status).c_str());
+            return status;
+        }
+        written += size;
+        return 0;
+    };
+
+    // Take every packet the encoder has ready, so that the next send never meets a full encoder.
+    AVPacket* packet = m_packet.get();
+    for (;;) {
+        result = avcodec_receive_packet(context, packet);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            break;
+        if (result < 0) {
+            logClient.error(function, this, receiveMessage, ffmpegErrorCodeToString(result).c_str());
+            return result;
+        }
+        if (isVideo) {
+            // Every picture lasts one tick of the frame rate.
+            if (packet->duration <= 0)
+                packet->duration = 1;
+            if (packet->pts != AV_NOPTS_VALUE)
+                m_videoEndPts = std::max(m_videoEndPts, packet->pts + packet->duration);
+        }
+        if (stretchLast) {
+            // Keep each packet until the next one shows it is not the last.
+            if (!m_heldPacket)
+                m_heldPacket.reset(av_packet_alloc());
+            if (!m_heldPacket)
+                return AVERROR(ENOMEM);
+            if (m_heldPacket->size > 0 && (result = writeOne(m_heldPacket.get())) < 0)
+                return result;
+            av_packet_move_ref(m_heldPacket.get(), packet);
+            continue;
+        }
+        if ((result = writeOne(packet)) < 0)
+            return result;
+    }
+    if (stretchLast && m_heldPacket && m_heldPacket->size > 0) {
+        AVPacket* last = m_heldPacket.get();
+        if (last->pts != AV_NOPTS_VALUE && last->pts + last->duration < m_videoEndPts)
+            last->duration = m_videoEndPts - last->pts;
+        if ((result = writeOne(last)) < 0)
+            return result;
+    }
+    return written;
+}
+
+int AVEncoder::encode_video(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY,
+                            unsigned int strideU, unsigned int strideV)
+{
+    static const char* const kFunction = "tarn::AVEncoder::encode_video";
+    if (!isWritable() || !videoStream.codecContext || !y || !u || !v)
+        return AVERROR(EINVAL);
+    const AVCodecContext* context = videoStream.codecContext.get();
+    const int width = context->width;
+    const int height = context->height;
+    const int chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + 1) / 2;
+    if (strideY < static_cast<unsigned>(width) || strideU < static_cast<unsigned>(chromaWidth) ||
+        strideV < static_cast<unsigned>(chromaWidth) || strideY > INT32_MAX || strideU > INT32_MAX ||
+        strideV > INT32_MAX)
+        return AVERROR(EINVAL);
+
+    // The encoder may keep the picture past this call (look-ahead, B-frames), so it gets its own copy;
+    // make_writable gives a fresh buffer only while the encoder still holds the previous one.
+    AVFrame* picture = videoStream.frame.get();
+    if (!picture || av_frame_make_writable(picture) < 0) {
+        logClient.error(kFunction, this, "Error allocation picture");
+        return -1;
+    }
+    av_image_copy_plane(picture->data[0], picture->linesize[0], y, static_cast<int>(strideY), width, height);
+    av_image_copy_plane(picture->data[1], picture->linesize[1], u, static_cast<int>(strideU), chromaWidth,
+                        chromaHeight);
+    av_image_copy_plane(picture->data[2], picture->linesize[2], v, static_cast<int>(strideV), chromaWidth,
+                        chromaHeight);
+    picture->pts = videoStream.nextPts++;
+
+    return send_and_write(videoStream, picture, kFunction, "Error sending the frame to the encoder: %s",
+                          "Error encoding video frame: %s", "Error writing video frame: %s");
+}
+
+int AVEncoder::encode_audio(short* samples, unsigned char* /*outBuffer*/, int /*outBufferSize*/)
+{
+    static const char* const kFunction = "tarn::AVEncoder::encode_audio";
+    if (!isWritable() || !audioStream.codecContext || !samples)
+        return AVERROR(EINVAL);
+    AVCodecContext* context = audioStream.codecContext.get();
+    AVFrame* input = audioStream.tmpFrame.get();
+    AVFrame* converted = audioStream.frame.get();
+    const int channels = context->ch_layout.nb_channels;
+
+    // The input is interleaved 16-bit: its size is counted in that format, not in the encoder's.
+    const int inputBytes = av_get_bytes_per_sample(AV_SAMPLE_FMT_S16) * m_audioFrameSize * channels;
+    input->sample_rate = inputSampleRate;
+    input->nb_samples = m_audioFrameSize;
+    int result = avcodec_fill_audio_frame(input, channels, AV_SAMPLE_FMT_S16, reinterpret_cast<uint8_t*>(samples),
+                                          inputBytes, 1);
+    if (result < 0) {
+        logClient.error(kFunction, this, "Audio encoding failed: %s", ffmpegErrorCodeToString(result).c_str());
+        return result;
+    }
+    input->pts = audioStream.nextPts;
+    audioStream.nextPts += input->nb_samples;
+
+    const int rate = context->sample_rate;
+    int64_t outputSamples = av_rescale_rnd(swr_get_delay(audioStream.swrContext.get(), rate) + input->nb_samples,
+                                           rate, rate, AV_ROUND_UP);
+    result = av_frame_make_writable(converted);
+    if (result < 0) {
+        logClient.error(kFunction, this, "Couldn't make frame writeable: %s", ffmpegErrorCodeToString(result).c_str());
+        return result;
+    }
+    // Never more than the frame holds (the converter changes no rate, so it has no delay to add).
+    outputSamples = std::min<int64_t>(outputSamples, m_audioFrameSize);
+    result = swr_convert(audioStream.swrContext.get(), converted->data, static_cast<int>(outputSamples),
+                         const_cast<const uint8_t**>(input->data), input->nb_samples);
+    if (result < 0) {
+        logClient.error(kFunction, this, "Error while converting audio: %s", ffmpegErrorCodeToString(result).c_str());
+        return result;
+    }
+    converted->nb_samples = result;
+    converted->pts = av_rescale_q(audioStream.samplesCount, AVRational{1, rate}, context->time_base);
+    audioStream.samplesCount += outputSamples;
+
+    result = send_and_write(audioStream, converted, kFunction, "avcodec_send_frame failed: %s",
+                            "Error encoding audio frame: %s", "Error writing audio frame: %s");
+    return result < 0 ? result : kAVSuccess;
+}
+
+int AVEncoder::output_encoded_video(unsigned char* data, int size)
+{
+    static const char* const kFunction = "tarn::AVEncoder::output_encoded_video";
+    if (size < 1)
+        return size;
+    if (!isWritable() || !videoStream.codecContext || !data)
+        return -1;
+    AVPacket* packet = m_packet.get();
+    av_packet_unref(packet);
+    // The muxer copies a packet that does not own its data, so the caller's bytes are only read here.
+    packet->data = data;
+    packet->size = size;
+    // Several muxers reject packets without time stamps: count pictures in the video time base.
+    packet->pts = videoStream.nextPts;
+    packet->dts = videoStream.nextPts;
+    packet->duration = 1;
+    ++videoStream.nextPts;
+    const int result = write_frame(formatContext.get(), &videoStream.codecContext->time_base, videoStream.stream,
+                                   packet);
+    av_packet_unref(packet);
+    if (result != kAVSuccess) {
+        logClient.error(kFunction, this, "Error while writing video frame");
+        return -1;
+    }
+    return size;
+}
+
+void AVEncoder::close()
+{
+    static const char* const kFunction = "tarn::AVEncoder::close";
+    if (!formatContext)
+        return;
+    if (m_headerWritten) {
+        // Encoders with look-ahead or delay still hold pictures and audio: write them before the trailer.
+        if (videoStream.codecContext)
+            send_and_write(videoStream, nullptr, kFunction, "Error sending the frame to the encoder: %s",
+                           "Error encoding video frame: %s", "Error writing video frame: %s");
+        if (audioStream.codecContext)
+            send_and_write(audioStream, nullptr, kFunction, "avcodec_send_frame failed: %s",
+                           "Error encoding audio frame: %s", "Error writing audio frame: %s");
+        av_write_trailer(formatContext.get());
+    }
+    // The deleter closes the file.
+    formatContext.reset();
+    m_headerWritten = false;
+}
+
+}  // namespace tarn

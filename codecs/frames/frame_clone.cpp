@@ -1,0 +1,150 @@
+// Deep copies of a frame (clone): every plane into a new aligned buffer, with the frame's metadata.
+
+#include <tarn/video_frame.h>
+#include <tarn/video_frame_qt.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include <QDebug>
+
+#include "codecs/frames/plane_access.h"
+
+namespace tarn {
+namespace {
+
+// Copies one plane into a new MemoryVideoBuffer. One-byte planes (Format_Y8, what separate-plane frames
+// hold) get lines of the width rounded up to the alignment (at least `minBytesPerLine`); a plane in any
+// other Qt format (a single-plane RGB or packed-YUV frame) is copied byte for byte with its own line width,
+// so no part of a multi-byte pixel row is lost.
+QVideoFrame clonePlane(const QVideoFrame& planeIn, int align, int minBytesPerLine, bool mapIfNeeded)
+{
+    QVideoFrame source(planeIn);
+    if (!source.isValid())
+        return QVideoFrame();
+    if (!source.isMapped()) {
+        if (!mapIfNeeded)
+            return QVideoFrame();
+        if (!source.map(QAbstractVideoBuffer::ReadOnly)) {
+            qDebug() << "Cannot map source QVideoFrame while cloning";
+            return QVideoFrame();
+        }
+    }
+    const int alignment = frameops::normalisedAlignment(align);
+    const int width = source.width();
+    const int height = source.height();
+    const bool oneBytePerSample = source.pixelFormat() == QVideoFrame::Format_Y8;
+
+    int64_t lineBytes;
+    int64_t rowBytes;
+    int64_t totalBytes;
+    if (oneBytePerSample) {
+        const int64_t rounded = (static_cast<int64_t>(std::max(width, 0)) + alignment - 1) / alignment * alignment;
+        lineBytes = std::max<int64_t>(minBytesPerLine, rounded);
+        rowBytes = width;
+        totalBytes = lineBytes * std::max(height, 0);
+    } else {
+        lineBytes = std::max(source.bytesPerLine(), 0);
+        rowBytes = lineBytes;
+        totalBytes = std::max(source.mappedBytes(), 0);
+    }
+    if (totalBytes > INT32_MAX - alignment || lineBytes > INT32_MAX) {
+        source.unmap();
+        return QVideoFrame();
+    }
+
+    QVideoFrame result(new MemoryVideoBuffer(static_cast<int>(totalBytes), static_cast<int>(lineBytes),
+                                             static_cast<unsigned>(alignment)),
+                       source.size(), source.pixelFormat());
+    if (!result.map(QAbstractVideoBuffer::WriteOnly)) {
+        qDebug() << "Cannot map output QVideoFrame while cloning";
+        source.unmap();
+        return QVideoFrame();
+    }
+    const uchar* from = source.bits();
+    uchar* to = result.bits();
+    if (from && to && width >= 1 && height >= 1) {
+        if (!oneBytePerSample) {
+            std::memcpy(to, from, static_cast<size_t>(totalBytes));
+        } else if (source.bytesPerLine() == lineBytes && lineBytes == width) {
+            std::memcpy(to, from, static_cast<size_t>(width) * static_cast<size_t>(height));
+        } else if (frameops::planeBytesCover(source, 0, 0, rowBytes, height)) {
+            for (int row = 0; row < height; ++row)
+                std::memcpy(to + row * lineBytes, from + static_cast<int64_t>(row) * source.bytesPerLine(),
+                            static_cast<size_t>(rowBytes));
+        }
+    }
+    // The source is left unmapped even when the caller had mapped it (one unmap undoes the caller's map,
+    // or this function's).
+    source.unmap();
+    result.unmap();
+    return result;
+}
+
+}  // namespace
+
+// A single-plane frame stays single-plane (its Qt format is its pixel format); a separate-plane frame
+// keeps its planar format.
+static VideoFrameQt assembleClone(const QVideoFrame& y, const QVideoFrame& u, const QVideoFrame& v,
+                                  const QVideoFrame& a, bool separatePlanes, VideoFrameQt::TarnPixelFormat format)
+{
+    if (!separatePlanes)
+        return VideoFrameQt(y);
+    return VideoFrameQt(y, u, v, a, format);
+}
+
+VideoFrameQt VideoFrameQt::clone(const BufferProperties& p) const
+{
+    const QVideoFrame y = clonePlane(m_planeY, static_cast<int>(std::min<uint32_t>(p.alignY, INT32_MAX)),
+                                     p.bytesPerLineY, true);
+    const QVideoFrame u = clonePlane(m_planeU, static_cast<int>(std::min<uint32_t>(p.alignU, INT32_MAX)),
+                                     p.bytesPerLineU, true);
+    const QVideoFrame v = clonePlane(m_planeV, static_cast<int>(std::min<uint32_t>(p.alignV, INT32_MAX)),
+                                     p.bytesPerLineV, true);
+    const QVideoFrame a = p.skipAlpha ? QVideoFrame()
+                                      : clonePlane(m_planeA, static_cast<int>(std::min<uint32_t>(p.alignA, INT32_MAX)),
+                                                   p.bytesPerLineA, true);
+    VideoFrameQt result = assembleClone(y, u, v, a, m_separatePlanes, m_format);
+    result.setScale(m_scaleX, m_scaleY);
+    result.setAttachedData(m_attachedData);
+    result.setViewName(m_viewName);
+    result.setId(m_id);
+    result.setStreamId(m_streamId);
+    result.setImage(m_image);
+    result.setDecodingDurationNanoSecs(m_decodingDurationNanoSecs);
+    return result;
+}
+
+VideoFrameQt VideoFrameQt::clone(int align, bool withAlpha) const
+{
+    const QVideoFrame y = clonePlane(m_planeY, align, 0, true);
+    const QVideoFrame u = clonePlane(m_planeU, align, 0, true);
+    const QVideoFrame v = clonePlane(m_planeV, align, 0, true);
+    // The alpha plane only when it is mapped already.
+    const QVideoFrame a = withAlpha ? clonePlane(m_planeA, align, 0, false) : QVideoFrame();
+    VideoFrameQt result = assembleClone(y, u, v, a, m_separatePlanes, m_format);
+    result.setScale(m_scaleX, m_scaleY);
+    result.setAttachedData(m_attachedData);
+    result.setId(m_id);
+    result.setStreamId(m_streamId);
+    result.setImage(m_image);
+    result.setDecodingDurationNanoSecs(m_decodingDurationNanoSecs);
+    return result;
+}
+
+VideoFrame VideoFrame::clone(const BufferProperties& properties) const
+{
+    if (!d)
+        return VideoFrame();
+    return fromImplementation(d->clone(properties));
+}
+
+VideoFrame VideoFrame::clone(int align, bool withAlpha) const
+{
+    if (!d)
+        return VideoFrame();
+    return fromImplementation(d->clone(align, withAlpha));
+}
+
+}  // namespace tarn

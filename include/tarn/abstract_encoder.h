@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <tarn/encode_parameters.h>
+#include <tarn/export.h>
+
+namespace tarn {
+
+/// The interface of an encoding back end: one output file with at most one video and one audio stream.
+/// Used from one thread at a time. The slot order of the virtual operations is part of the exported
+/// interface.
+class TARN_CODECS_EXPORT AbstractEncoder {
+public:
+    AbstractEncoder() = default;
+    AbstractEncoder(const AbstractEncoder&) = default;
+    AbstractEncoder(AbstractEncoder&&) = default;
+    AbstractEncoder& operator=(const AbstractEncoder&) = default;
+    AbstractEncoder& operator=(AbstractEncoder&&) = default;
+    virtual ~AbstractEncoder();
+
+    /// Opens the file and writes its header; false on failure, with a code in `error` where the back end
+    /// knows one.
+    virtual bool open(const std::string& filename, EncodeParameters params, EncoderError& error) = 0;
+
+    /// Ordering of the audio stream's next time stamp against the video's: 1 audio ahead, 0 equal,
+    /// -1 audio behind.
+    virtual int compareAudioVideoPTS() const;
+    /// The same, and `difference` = audio minus video in seconds as far as the back end reports it.
+    virtual int compareAudioVideoPTS(double& difference);
+    /// The ordering; back ends that report the difference give it as seconds + numerator / denominator.
+    virtual int compareAudioVideoPTS(int& seconds, int& numerator, int& denominator, bool& flag) const = 0;
+
+    virtual bool hasVideo() const = 0;
+    virtual bool hasAudio() const = 0;
+    /// Samples per channel that one `encode_audio` call consumes.
+    virtual int getAudioInputFrameSize() const = 0;
+    /// Sample rate of the audio encoder, Hz.
+    virtual int getAudioSampleRate() const = 0;
+    /// How many audio samples the audio stream lags behind the video.
+    virtual int64_t behindAudioSamples() const = 0;
+
+    /// Encodes one planar YUV 4:2:0 picture of the opened size. The planes are only read during the call.
+    virtual int encode_video(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY,
+                             unsigned int strideU, unsigned int strideV) = 0;
+    /// Writes one already-encoded video packet.
+    virtual int output_encoded_video(unsigned char* data, int size) = 0;
+    /// Encodes one frame of interleaved signed 16-bit audio (`getAudioInputFrameSize()` samples per channel).
+    virtual int encode_audio(short* samples, unsigned char* outBuffer, int outBufferSize) = 0;
+    /// Finishes the file.
+    virtual void close() = 0;
+    virtual int engine_id() const = 0;
+};
+
+}  // namespace tarn

@@ -1,0 +1,80 @@
+#pragma once
+
+// Helpers shared by the encoding tests: log capture, a picture source, a controllable back end.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <tarn/abstract_encoder.h>
+#include <tarn/encoder.h>
+#include <tarn/util/log.h>
+
+namespace tarn::test {
+
+/// Collects every log item while alive (debug switched on), then restores the default sink.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    /// Messages of the given level and module, in order.
+    std::vector<std::string> messages(tlog::LogLevel level, tlog::Module module = tlog::kModuleEncoding) const;
+    bool contains(tlog::LogLevel level, const std::string& text) const;
+    const std::vector<tlog::LogItem>& items() const { return m_items; }
+
+private:
+    std::vector<tlog::LogItem> m_items;
+    bool m_oldDebug;
+};
+
+/// Deterministic YUV 4:2:0 pictures with detail and motion, tight planes.
+struct YuvPicture {
+    int width, height;
+    std::vector<uint8_t> y, u, v;
+    YuvPicture(int width, int height, int index);
+    int chromaWidth() const { return (width + 1) / 2; }
+};
+
+/// Opens `path` through an Encoder, sends `pictures` test pictures (and audio frames of a tone while the
+/// audio lags), closes. Returns the pictures sent; fails the test on open failure.
+std::vector<YuvPicture> writeTestFile(const std::string& path, const EncodeParameters& params, int pictures,
+                                      bool bitExact = true);
+
+/// A back end whose answers the test sets; counts the calls it gets.
+class FakeEncoder : public AbstractEncoder {
+public:
+    int frameSize = 1024;
+    int sampleRate = 8000;
+    bool audio = true;
+    bool video = true;
+    int engine = 1;
+    int order = -1;  ///< what compareAudioVideoPTS answers
+    int64_t behind = 0;
+    int reportSeconds = 0, reportNumerator = 0, reportDenominator = 1;
+    int audioCalls = 0;
+    std::vector<const short*> audioPointers;
+    /// Called after each encode_audio (e.g. to change `order` or `behind`).
+    std::function<void(FakeEncoder&)> onAudio;
+    bool* destroyed = nullptr;
+
+    ~FakeEncoder() override;
+    bool open(const std::string&, EncodeParameters, EncoderError&) override { return true; }
+    int compareAudioVideoPTS(int& seconds, int& numerator, int& denominator, bool& flag) const override;
+    using AbstractEncoder::compareAudioVideoPTS;
+    bool hasVideo() const override { return video; }
+    bool hasAudio() const override { return audio; }
+    int getAudioInputFrameSize() const override { return frameSize; }
+    int getAudioSampleRate() const override { return sampleRate; }
+    int64_t behindAudioSamples() const override { return behind; }
+    int encode_video(unsigned char*, unsigned char*, unsigned char*, unsigned, unsigned, unsigned) override
+    {
+        return 0;
+    }
+    int output_encoded_video(unsigned char*, int size) override { return size; }
+    int encode_audio(short* samples, unsigned char*, int) override;
+    void close() override {}
+    int engine_id() const override { return engine; }
+};
+
+}  // namespace tarn::test
