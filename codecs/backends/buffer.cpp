@@ -69,7 +69,7 @@ std::unique_ptr<Buffer> Buffer::allocate(uint32_t n)
 std::unique_ptr<Buffer> Buffer::copyOf(const void* data, uint32_t n)
 {
     auto buffer = std::make_unique<Buffer>();
-    if (n > 0 && buffer->allocateBlock(n)) {
+    if (n > 0 && data && buffer->allocateBlock(n)) {
         std::memcpy(buffer->m_data, data, n);
         buffer->m_size = n;
     }

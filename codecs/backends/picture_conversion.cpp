@@ -1,8 +1,13 @@
 #include "codecs/backends/picture_conversion.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -25,6 +30,43 @@ int planeRows(const AVPixFmtDescriptor* descriptor, int plane, int height)
     return chroma ? AV_CEIL_RSHIFT(height, descriptor->log2_chroma_h) : height;
 }
 
+// Copies rows with non-temporal stores where the target is 16-byte aligned: a decoded picture is written
+// once and read much later, so it should not push the decoder's reference pictures out of the caches.
+void copyRows(uint8_t* target, int targetStride, const uint8_t* source, int sourceStride, int rowBytes, int rows)
+{
+    for (int row = 0; row < rows; ++row) {
+        uint8_t* out = target + static_cast<ptrdiff_t>(row) * targetStride;
+        const uint8_t* in = source + static_cast<ptrdiff_t>(row) * sourceStride;
+        size_t left = static_cast<size_t>(rowBytes);
+#if defined(__SSE2__)
+        const size_t head = std::min(left, static_cast<size_t>((16 - reinterpret_cast<uintptr_t>(out) % 16) % 16));
+        std::memcpy(out, in, head);
+        out += head;
+        in += head;
+        left -= head;
+        for (; left >= 16; left -= 16, out += 16, in += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+#endif
+        std::memcpy(out, in, left);
+    }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// Same-format copies of planar 8-bit layouts bypass the scaler (which would copy the same bytes).
+bool isPlanar8Bit(const AVPixFmtDescriptor* descriptor)
+{
+    if (!descriptor || !(descriptor->flags & AV_PIX_FMT_FLAG_PLANAR) ||
+        (descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM)))
+        return false;
+    for (int i = 0; i < descriptor->nb_components; ++i) {
+        if (descriptor->comp[i].depth != 8 || descriptor->comp[i].step != 1)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool canConvert(AVPixelFormat source, AVPixelFormat target)
@@ -39,6 +81,19 @@ bool convertPicture(ffmpeg::SwsContextPtr& scaler, const PicturePlanes& source, 
 {
     if (width <= 0 || height <= 0 || !canConvert(sourceFormat, targetFormat))
         return false;
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(targetFormat);
+    if (sourceFormat == targetFormat && isPlanar8Bit(descriptor)) {
+        const int planes = av_pix_fmt_count_planes(targetFormat);
+        for (int plane = 0; plane < planes; ++plane) {
+            if (!source.data[plane] || !target.data[plane])
+                return false;
+        }
+        for (int plane = 0; plane < planes; ++plane) {
+            copyRows(target.data[plane], target.stride[plane], source.data[plane], source.stride[plane],
+                     av_image_get_linesize(targetFormat, width, plane), planeRows(descriptor, plane, height));
+        }
+        return true;
+    }
     SwsContext* context = sws_getCachedContext(scaler.release(), width, height, sourceFormat, width, height,
                                                targetFormat, flags, nullptr, nullptr, nullptr);
     scaler.reset(context);
@@ -50,7 +105,6 @@ bool convertPicture(ffmpeg::SwsContextPtr& scaler, const PicturePlanes& source, 
         return sws_scale(context, source.data, source.stride, 0, height, target.data, target.stride) == height;
     }
 
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(targetFormat);
     const int planes = av_pix_fmt_count_planes(targetFormat);
     if (!descriptor || planes <= 0 || planes > 4)
         return false;

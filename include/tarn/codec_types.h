@@ -81,7 +81,7 @@ public:
     static std::unique_ptr<Buffer> wrap(uint8_t* data, uint32_t n);
     /// Allocates n bytes with the 10 % reserve.
     static std::unique_ptr<Buffer> allocate(uint32_t n);
-    /// Copies n bytes: size = capacity = n, owned.
+    /// Copies n bytes: size = capacity = n, owned. Null data gives an empty buffer.
     static std::unique_ptr<Buffer> copyOf(const void* data, uint32_t n);
     /// Reads a whole file (size = file length, 10 % reserve). On a read error the data is null.
     static std::unique_ptr<Buffer> fromFile(const std::string& path);

@@ -62,6 +62,7 @@ TEST(BufferTest, GrowingAnOwnedBufferKeepsItsBytes)
     EXPECT_EQ(buffer->capacity(), 220u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->data()), 6), "abcdef");
     EXPECT_EQ(Buffer::copyOf(nullptr, 0)->data(), nullptr);
+    EXPECT_EQ(Buffer::copyOf(nullptr, 5)->size(), 0u);
 }
 
 TEST(BufferTest, ReadsWholeFilesAndFailsCleanly)

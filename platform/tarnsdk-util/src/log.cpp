@@ -40,6 +40,8 @@ LogManager* LogManager::instance()
 
 void LogManager::log(const LogItem& item)
 {
+    if (item.level() != LL_error && item.level() > maxLogLevel())
+        return;
     Sink sink;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
