@@ -13,6 +13,7 @@
 #include <tarn/decoder.h>
 #include <tarn/util/log.h>
 
+#include "codecs/backends/codec_decoder.h"
 #include "codecs/backends/ffmpeg_ptr.h"
 
 namespace {
@@ -63,6 +64,27 @@ void BM_DecoderDecode1080pH264(benchmark::State& state)
         decoder.flush(frames);
         pictures += int64_t(frames.size());
         frames.clear();
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate);
+}
+
+// The back end alone (createCodecDecoder), without the front end's frames: shows where the cost lies.
+void BM_CodecDecoderDecode1080pH264(benchmark::State& state)
+{
+    Packets packets = clip1080p();
+    if (packets.empty()) {
+        state.SkipWithError("could not make the 1080p clip");
+        return;
+    }
+    auto codec = tarncodecs::createCodecDecoder(tarncodecs::H264, false);
+    int64_t pictures = 0;
+    for (auto _ : state) {
+        for (auto& packet : packets) {
+            auto unit = std::make_unique<tarncodecs::EncodedFrame>(
+                tarncodecs::Buffer::wrap(packet.data(), uint32_t(packet.size())), tarncodecs::H264);
+            pictures += int64_t(codec->decode(std::move(unit)).size());
+        }
+        pictures += int64_t(codec->flush().size());
     }
     state.counters["frames/s"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate);
 }
@@ -130,6 +152,7 @@ struct QuietLogs {
 
 // Subject and anchor run back to back in one process on the same packets; compare them within one run only.
 BENCHMARK(BM_DecoderDecode1080pH264)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_CodecDecoderDecode1080pH264)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LibavcodecSendReceive1080pH264)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_VideoFrameCopyDestroy);
 

@@ -51,6 +51,7 @@ void BM_DecodeField(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeField)->Unit(benchmark::kMicrosecond);
 
+// Frame header and the 42 blocks: symbol decoding plus dequantisation and placing, no transform.
 void BM_HuffmanStage(benchmark::State& state)
 {
     WaveletDecoder decoder(kWidth, kHeight, 0);

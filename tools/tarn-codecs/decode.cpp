@@ -1,5 +1,6 @@
 // `tarn-codecs decode INPUT [--type LETTER] [--framemd5] [--bmp DIR] [--hw]`: demuxes a media file, feeds
 // every packet as one payload through the library's Decoder, drains it at the end of input, and reports.
+// With --type p|n (or P|N) INPUT is one raw wavelet field file, decoded as a single payload.
 
 #include <chrono>
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "tarn-codecs/decoder_run.h"
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include <tarn/decoder.h>
@@ -7,13 +9,30 @@
 #include "sample-media/sample_media.h"
 
 namespace tarntool {
+namespace {
+
+// A wavelet field file is one raw field: no container to demux, the whole file is the payload.
+tarnsamples::MediaPackets readRawField(const std::string& path, unsigned char letter)
+{
+    tarnsamples::MediaPackets media;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return media;
+    media.packets.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    media.codecId = -1;  // not an FFmpeg stream, but readable
+    media.kind = tarncodecs::codecKindOfLetter(letter);
+    return media;
+}
+
+}  // namespace
 
 DecoderRun decodeFile(const std::string& path, unsigned char letter, bool useHardware,
                       const std::function<void(const tarn::VideoFrame&)>& onFrame,
                       const std::function<void(size_t, size_t)>& onProgress)
 {
     DecoderRun run;
-    tarnsamples::MediaPackets media = tarnsamples::readPackets(path);
+    const bool rawField = letter && tarncodecs::backendOfCodecKind(tarncodecs::codecKindOfLetter(letter)) == tarncodecs::Wavelet;
+    tarnsamples::MediaPackets media = rawField ? readRawField(path, letter) : tarnsamples::readPackets(path);
     if (media.codecId == 0) {
         run.error = "cannot read a video stream";
         return run;
