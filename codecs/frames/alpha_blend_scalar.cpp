@@ -5,21 +5,16 @@
 
 #include <algorithm>
 
-// GCC takes the request per function; clang per loop.
-#if defined(__clang__)
-#define TARN_NO_VECTORIZE_FUNCTION
-#define TARN_NO_VECTORIZE_LOOP _Pragma("clang loop vectorize(disable) interleave(disable)")
-#else
-#define TARN_NO_VECTORIZE_FUNCTION __attribute__((optimize("no-tree-vectorize")))
-#define TARN_NO_VECTORIZE_LOOP
-#endif
-
 namespace tarn::frameops {
 
-TARN_NO_VECTORIZE_FUNCTION
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
 void blendRowConstantScalar(uint8_t* dst, const uint8_t* src, int count, int alpha)
 {
-    TARN_NO_VECTORIZE_LOOP
+#if defined(__clang__)
+#pragma clang loop vectorize(disable) interleave(disable)
+#endif
     for (int i = 0; i < count; ++i)
         dst[i] = blendSample(dst[i], src[i], alpha);
 }
