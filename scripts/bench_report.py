@@ -3,8 +3,9 @@
 
 bench/ratios.tsv lists the acceptance figures, one per line, tab-separated:
     figure  subject-benchmark  anchor-benchmark  target  unit
-where unit is 'speed' (ratio = anchor time / subject time, so higher is faster) or 'time'
-(ratio = subject time / anchor time, lower is better). Benchmark names are matched exactly."""
+where unit is 'speed' (ratio = anchor time / subject time, so higher is faster), 'time'
+(ratio = subject time / anchor time, lower is better) or 'rate' (iterations per second of the subject,
+anchor '-'). A target of '-' reports the figure without a verdict. Benchmark names are matched exactly."""
 
 import json
 import os
@@ -56,20 +57,33 @@ def main():
                 if not raw.strip() or raw.startswith("#"):
                     continue
                 figure, subject, anchor, target, unit = raw.rstrip("\n").split("\t")
+                if unit == "rate":
+                    if subject not in benchmarks:
+                        lines.append(f"| {figure} | `{subject}` | - | not measured | {target} | - |")
+                        continue
+                    s = nanoseconds(benchmarks[subject])
+                    rate = 1e9 / s
+                    met = "-" if target == "-" else ("yes" if rate >= float(target.lstrip(">= ")) else "NO")
+                    lines.append(f"| {figure} | `{subject}` {human_time(s)} | - | {rate:.0f}/s | "
+                                 f"≥ {target.lstrip('>= ')}/s | {met} |")
+                    continue
                 if subject not in benchmarks or anchor not in benchmarks:
                     lines.append(f"| {figure} | `{subject}` | `{anchor}` | not measured | {target} | - |")
                     continue
                 s, a = nanoseconds(benchmarks[subject]), nanoseconds(benchmarks[anchor])
                 if unit == "speed":
                     ratio = a / s
-                    met = ratio >= float(target.lstrip(">= "))
-                    target_text = f"≥ {target.lstrip('>= ')}x"
+                    bound = target.lstrip(">= ")
+                    met = None if target == "-" else ratio >= float(bound)
+                    target_text = "-" if target == "-" else f"≥ {bound}x"
                 else:
                     ratio = s / a
-                    met = ratio <= float(target.lstrip("<= "))
-                    target_text = f"≤ {target.lstrip('<= ')}x time"
+                    bound = target.lstrip("<= ")
+                    met = None if target == "-" else ratio <= float(bound)
+                    target_text = "-" if target == "-" else f"≤ {bound}x time"
+                verdict = "-" if met is None else ("yes" if met else "NO")
                 lines.append(f"| {figure} | `{subject}` {human_time(s)} | `{anchor}` {human_time(a)} | "
-                             f"{ratio:.2f}x | {target_text} | {'yes' if met else 'NO'} |")
+                             f"{ratio:.2f}x | {target_text} | {verdict} |")
     lines += ["", "## Every benchmark", "", "| Binary | Benchmark | Time | Counters |", "|---|---|---|---|"]
     skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
             "real_time", "cpu_time", "time_unit", "binary", "family_index", "per_family_instance_index",

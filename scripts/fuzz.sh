@@ -29,9 +29,15 @@ for fuzzer in "${fuzzers[@]}"; do
   corpus="$build/corpus/$name"
   artifacts="$build/artifacts/$name"
   rm -rf "$corpus" && mkdir -p "$corpus" "$artifacts"
-  if [[ -d "$root/fuzz/corpus/$name" ]]; then
-    cp -R "$root/fuzz/corpus/$name/." "$corpus/"
-  fi
+  # Seeds live in fuzz/corpus/<target>/ (with or without the _fuzzer suffix).
+  seeds=0
+  for dir in "$root/fuzz/corpus/$name" "$root/fuzz/corpus/${name}_fuzzer"; do
+    if [[ -d "$dir" ]]; then
+      cp -R "$dir/." "$corpus/"
+      seeds=1
+    fi
+  done
+  ((seeds)) || echo "fuzz: warning: no seed corpus for $name" >&2
   echo "fuzz: $name for ${seconds}s" >&2
   if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$artifacts/" "$corpus"; then
