@@ -21,10 +21,16 @@ def load(results_dir):
             data = json.load(handle)
         context = context or data.get("context", {})
         for entry in data.get("benchmarks", []):
+            # With repetitions, the median of each benchmark stands for it.
             if entry.get("run_type") == "aggregate":
-                continue
+                if entry.get("aggregate_name") != "median":
+                    continue
+                entry["name"] = entry["run_name"]
             entry["binary"] = name[:-5]
             benchmarks[entry["name"]] = entry
+    # Figures may name a benchmark without its argument suffix (/real_time, /min_time:3.000 ...).
+    for full, entry in list(benchmarks.items()):
+        benchmarks.setdefault(full.split("/")[0], entry)
     return benchmarks, context or {}
 
 
@@ -45,10 +51,11 @@ def main():
     benchmarks, context = load(results_dir)
     lines = ["# Benchmarks", "",
              "Written by `scripts/benchmarks.sh` from one run of every benchmark binary. Each figure is",
-             "compared with its anchor measured in the same run; the machine may be shared and noisy.", "",
+             "compared with its anchor measured in the same run (medians of the repetitions); the machine may be\n"
+             "shared and noisy.", "",
              f"- CPUs: {context.get('num_cpus', '?')} at {context.get('mhz_per_cpu', '?')} MHz",
              f"- Date: {context.get('date', '?')}",
-             f"- Library build: {context.get('library_build_type', '?')}", "",
+             f"- Google Benchmark library build: {context.get('library_build_type', '?')}", "",
              "## Acceptance figures", "",
              "| Figure | Subject | Anchor | Ratio | Target | Met |", "|---|---|---|---|---|---|"]
     if os.path.exists(ratios_path):
@@ -87,8 +94,10 @@ def main():
     lines += ["", "## Every benchmark", "", "| Binary | Benchmark | Time | Counters |", "|---|---|---|---|"]
     skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
             "real_time", "cpu_time", "time_unit", "binary", "family_index", "per_family_instance_index",
-            "aggregate_name", "label"}
+            "aggregate_name", "aggregate_unit", "label"}
     for name, entry in benchmarks.items():
+        if name != entry["name"]:
+            continue
         counters = ", ".join(f"{key}={value:.4g}" if isinstance(value, float) else f"{key}={value}"
                              for key, value in entry.items() if key not in skip)
         lines.append(f"| {entry['binary']} | `{name}` | {human_time(nanoseconds(entry))} | {counters} |")

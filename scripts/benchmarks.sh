@@ -17,6 +17,7 @@ for binary in "$build"/bench/*_bench; do
   name=$(basename "$binary")
   echo "benchmarks: running $name" >&2
   "$binary" --benchmark_min_time="$min_time" --benchmark_format=console \
+    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_out="$out/$name.json" --benchmark_out_format=json >&2
 done
 python3 "$root/scripts/bench_report.py" "$root/bench/ratios.tsv" "$out" > "$root/BENCHMARKS.md"
