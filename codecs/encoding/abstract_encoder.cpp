@@ -4,6 +4,11 @@ namespace tarn {
 
 AbstractEncoder::~AbstractEncoder() = default;
 
+int AbstractEncoder::getAudioChannels() const
+{
+    return 1;
+}
+
 int AbstractEncoder::compareAudioVideoPTS() const
 {
     int seconds = 0;

@@ -144,6 +144,11 @@ int AVEncoder::getAudioInputFrameSize() const
     return audioStream.codecContext ? m_audioFrameSize : 0;
 }
 
+int AVEncoder::getAudioChannels() const
+{
+    return audioStream.codecContext ? audioStream.codecContext->ch_layout.nb_channels : 0;
+}
+
 int AVEncoder::getAudioSampleRate() const
 {
     return audioStream.codecContext ? audioStream.codecContext->sample_rate : 0;

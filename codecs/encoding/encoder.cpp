@@ -136,6 +136,11 @@ int Encoder::getAudioSampleRate()
     return backend ? backend->getAudioSampleRate() : 0;
 }
 
+int Encoder::getAudioChannels()
+{
+    return backend ? backend->getAudioChannels() : 0;
+}
+
 int64_t Encoder::behindAudioSamples()
 {
     return backend ? backend->behindAudioSamples() : 0;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "codecs/frames/alpha_blend_kernels.h"
 
 namespace tarn::frameops {
 
@@ -30,7 +29,8 @@ int alphaRowForChroma(const BlendTarget& target, int r)
     return target.chroma422 ? r : 2 * r;
 }
 
-void blendLuma(const BlendTarget& t, const BlendOverlay& o, int w, int h, BlendMode mode, int alpha)
+void blendLuma(const BlendTarget& t, const BlendOverlay& o, int w, int h, BlendMode mode, int alpha,
+               ConstantBlendRow kernel)
 {
     for (int row = 0; row < h; ++row) {
         uint8_t* dst = t.y + static_cast<long>(row) * t.strideY;
@@ -40,7 +40,7 @@ void blendLuma(const BlendTarget& t, const BlendOverlay& o, int w, int h, BlendM
             std::memmove(dst, src, static_cast<size_t>(w));
             break;
         case BlendMode::Constant:
-            blendRowConstant(dst, src, w, alpha);
+            kernel(dst, src, w, alpha);
             break;
         case BlendMode::PerPixel:
             blendRowPerPixel(dst, src, o.a + static_cast<long>(row) * o.strideA, w);
@@ -52,7 +52,8 @@ void blendLuma(const BlendTarget& t, const BlendOverlay& o, int w, int h, BlendM
 }
 
 void blendChromaPlane(uint8_t* dstPlane, int dstStride, const uint8_t* srcPlane, int srcStride,
-                      const BlendTarget& t, const BlendOverlay& o, int w, int h, BlendMode mode, int alpha)
+                      const BlendTarget& t, const BlendOverlay& o, int w, int h, BlendMode mode, int alpha,
+                      ConstantBlendRow kernel)
 {
     const int columns = w / 2;
     const int rows = t.chroma422 ? h : h / 2;
@@ -64,7 +65,7 @@ void blendChromaPlane(uint8_t* dstPlane, int dstStride, const uint8_t* srcPlane,
             std::memmove(dst, src, static_cast<size_t>(columns));
             break;
         case BlendMode::Constant:
-            blendRowConstant(dst, src, columns, alpha);
+            kernel(dst, src, columns, alpha);
             break;
         case BlendMode::PerPixel:
             blendChromaRowPerPixel(dst, src, o.a + static_cast<long>(alphaRowForChroma(t, r)) * o.strideA,
@@ -79,15 +80,18 @@ void blendChromaPlane(uint8_t* dstPlane, int dstStride, const uint8_t* srcPlane,
 }  // namespace
 
 void blendPlanes(const BlendTarget& target, const BlendOverlay& overlay, int w, int h, BlendMode mode,
-                 int alpha)
+                 int alpha, ConstantBlendRow constantKernel)
 {
+    const ConstantBlendRow kernel = constantKernel ? constantKernel : &blendRowConstant;
     if (w <= 0 || h <= 0 || mode == BlendMode::Unchanged)
         return;
     if (mode == BlendMode::PerPixel && !overlay.a)
         return;
-    blendLuma(target, overlay, w, h, mode, alpha);
-    blendChromaPlane(target.u, target.strideU, overlay.u, overlay.strideU, target, overlay, w, h, mode, alpha);
-    blendChromaPlane(target.v, target.strideV, overlay.v, overlay.strideV, target, overlay, w, h, mode, alpha);
+    blendLuma(target, overlay, w, h, mode, alpha, kernel);
+    blendChromaPlane(target.u, target.strideU, overlay.u, overlay.strideU, target, overlay, w, h, mode, alpha,
+                     kernel);
+    blendChromaPlane(target.v, target.strideV, overlay.v, overlay.strideV, target, overlay, w, h, mode, alpha,
+                     kernel);
 }
 
 }  // namespace tarn::frameops

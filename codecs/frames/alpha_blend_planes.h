@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "codecs/frames/alpha_blend_kernels.h"
+
 namespace tarn::frameops {
 
 struct BlendTarget {
@@ -39,7 +41,9 @@ BlendMode blendModeFor(int alpha, bool overlayHasAlpha);
 /// Blends a w x h region. Chroma: w / 2 columns; h / 2 rows for a 4:2:0 target (overlay chroma row j),
 /// h rows for 4:2:2 (overlay chroma row r / 2). Per-pixel chroma weights are the larger of the two
 /// horizontally neighbouring alpha samples on the chroma sample's first luma row.
+/// `constantKernel` replaces the run-time choice of the constant-weight kernel (benchmarks compare the
+/// scalar reference this way); null uses blendRowConstant.
 void blendPlanes(const BlendTarget& target, const BlendOverlay& overlay, int w, int h, BlendMode mode,
-                 int alpha);
+                 int alpha, ConstantBlendRow constantKernel = nullptr);
 
 }  // namespace tarn::frameops

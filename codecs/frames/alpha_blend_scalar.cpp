@@ -7,9 +7,14 @@
 
 namespace tarn::frameops {
 
+#if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-vectorize")))
+#endif
 void blendRowConstantScalar(uint8_t* dst, const uint8_t* src, int count, int alpha)
 {
+#if defined(__clang__)
+#pragma clang loop vectorize(disable) interleave(disable)
+#endif
     for (int i = 0; i < count; ++i)
         dst[i] = blendSample(dst[i], src[i], alpha);
 }

@@ -51,6 +51,9 @@ public:
     /// Finishes the file.
     virtual void close() = 0;
     virtual int engine_id() const = 0;
+    /// Channels of the audio stream (one audio frame is `getAudioInputFrameSize()` × channels values).
+    /// Added after the fixed slots; back ends that do not say are taken as mono.
+    virtual int getAudioChannels() const;
 };
 
 }  // namespace tarn

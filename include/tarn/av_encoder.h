@@ -111,6 +111,8 @@ public:
     /// Drains both encoders, writes the trailer and closes the file. A second call does nothing.
     void close() override;
     int engine_id() const override { return 1; }
+    /// 2 for stereo, 1 for mono, 0 without audio.
+    int getAudioChannels() const override;
 
     /// Sets FFmpeg's bit-exact flags on the muxer and the encoders of the next `open`, so that no version
     /// strings go into the file (for reproducible output in tests).

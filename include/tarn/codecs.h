@@ -21,3 +21,5 @@
 #include <tarn/encoder.h>
 #include <tarn/av_encoder.h>
 #include <tarn/av_encoder_options.h>
+#include <tarn/audio_buffer_encoder.h>
+#include <tarn/av_encoder_formats.h>

@@ -56,6 +56,8 @@ public:
     bool isAudio();
     int getAudioInputFrameSize();
     int getAudioSampleRate();
+    /// Channels of the audio stream; 0 without back end.
+    int getAudioChannels();
     int64_t behindAudioSamples();
     int compareAudioVideoPTS();
     int compareAudioVideoPTS(double& difference);

@@ -54,39 +54,54 @@ TEST(AVEncoderWrite, PicturesAreStampedByCount)
 
 TEST(AVEncoderWrite, HeldBackPicturesComeLaterAndAtCloseFromTheCallersReusedBuffer)
 {
-    // x264 holds pictures for its look-ahead; the host reuses one buffer and scribbles over it after each
-    // call, so the file shows the right pictures only if the encoder got its own copies.
-    const std::string path = scratchDir("lookahead") + "/lookahead.mkv";
-    const int pictures = 30;
-    Encoder encoder(1);
-    ASSERT_TRUE(openQuiet(encoder, path, videoParams(AV_CODEC_ID_H264)));
-    YuvPicture shared(64, 48, 0);
-    std::vector<YuvPicture> sent;
-    std::vector<int> results;
-    for (int index = 0; index < pictures; ++index) {
-        sent.emplace_back(64, 48, index);
-        shared = sent.back();
-        results.push_back(encoder.encode(shared.y.data(), shared.u.data(), shared.v.data(), 64, 32, 32));
-        std::memset(shared.y.data(), 0, shared.y.size());
-        std::memset(shared.u.data(), 255, shared.u.size());
-    }
-    EXPECT_EQ(results[0], 0) << "the first picture is held back";
-    int written = 0;
-    for (const int result : results) {
-        ASSERT_GE(result, 0);
-        written += result > 0 ? 1 : 0;
-    }
-    EXPECT_LT(written, pictures) << "some packets only come out of the drain at close";
-    encoder.close();
+    // The host reuses one buffer and scribbles over it after each call, so the file shows the right pictures
+    // only if the encoder got its own copies. x264 holds pictures for its look-ahead; Motion JPEG with frame
+    // threads encodes each picture on a worker thread after the call has returned.
+    const struct {
+        const char* file;
+        AVCodecID codec;
+        const char* threads;
+        bool firstHeldBack;
+    } cases[] = {{"lookahead.mkv", AV_CODEC_ID_H264, nullptr, true}, {"threads.avi", AV_CODEC_ID_MJPEG, "4", false}};
+    for (const auto& entry : cases) {
+        const std::string path = scratchDir("lookahead") + "/" + entry.file;
+        const int pictures = 30;
+        Encoder encoder(1);
+        if (entry.threads)
+            static_cast<AVEncoder*>(encoder.getBackend())->setVideoEncoderOption("threads", entry.threads);
+        ASSERT_TRUE(openQuiet(encoder, path, videoParams(entry.codec)));
+        YuvPicture shared(64, 48, 0);
+        std::vector<YuvPicture> sent;
+        std::vector<int> results;
+        for (int index = 0; index < pictures; ++index) {
+            sent.emplace_back(64, 48, index);
+            shared = sent.back();
+            results.push_back(encoder.encode(shared.y.data(), shared.u.data(), shared.v.data(), 64, 32, 32));
+            std::memset(shared.y.data(), 0, shared.y.size());
+            std::memset(shared.u.data(), 255, shared.u.size());
+        }
+        if (entry.firstHeldBack) {
+            EXPECT_EQ(results[0], 0) << "the first picture is held back";
+        }
+        int written = 0;
+        for (const int result : results) {
+            ASSERT_GE(result, 0) << entry.file;
+            written += result > 0 ? 1 : 0;
+        }
+        if (entry.firstHeldBack) {
+            EXPECT_LT(written, pictures) << "some packets only come out of the drain at close";
+        }
+        encoder.close();
 
-    const MediaReport report = readMedia(path);
-    ASSERT_EQ(report.streams.size(), 1u);
-    EXPECT_EQ(report.streams[0].packets, pictures);
-    const std::vector<Picture> decoded = decodeVideo(path);
-    ASSERT_EQ(static_cast<int>(decoded.size()), pictures);
-    for (int index = 0; index < pictures; ++index) {
-        EXPECT_GE(psnr(sent[index].y, decoded[index].y), 30.0) << index;
-        EXPECT_GE(psnr(sent[index].u, decoded[index].u), 30.0) << index;
+        const MediaReport report = readMedia(path);
+        ASSERT_EQ(report.streams.size(), 1u) << entry.file;
+        EXPECT_EQ(report.streams[0].packets, pictures) << entry.file;
+        const std::vector<Picture> decoded = decodeVideo(path);
+        ASSERT_EQ(static_cast<int>(decoded.size()), pictures) << entry.file;
+        for (int index = 0; index < pictures; ++index) {
+            EXPECT_GE(psnr(sent[index].y, decoded[index].y), 30.0) << entry.file << " " << index;
+            EXPECT_GE(psnr(sent[index].u, decoded[index].u), 30.0) << entry.file << " " << index;
+        }
     }
 }
 

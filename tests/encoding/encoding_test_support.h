@@ -45,6 +45,7 @@ std::vector<YuvPicture> writeTestFile(const std::string& path, const EncodeParam
 class FakeEncoder : public AbstractEncoder {
 public:
     int frameSize = 1024;
+    int channels = 1;
     int sampleRate = 8000;
     bool audio = true;
     bool video = true;
@@ -54,6 +55,8 @@ public:
     int reportSeconds = 0, reportNumerator = 0, reportDenominator = 1;
     int audioCalls = 0;
     std::vector<const short*> audioPointers;
+    /// When set, a copy of frameSize × channels values of every frame handed over.
+    std::vector<std::vector<short>>* recordFrames = nullptr;
     /// Called after each encode_audio (e.g. to change `order` or `behind`).
     std::function<void(FakeEncoder&)> onAudio;
     bool* destroyed = nullptr;
@@ -66,6 +69,7 @@ public:
     bool hasAudio() const override { return audio; }
     int getAudioInputFrameSize() const override { return frameSize; }
     int getAudioSampleRate() const override { return sampleRate; }
+    int getAudioChannels() const override { return channels; }
     int64_t behindAudioSamples() const override { return behind; }
     int encode_video(unsigned char*, unsigned char*, unsigned char*, unsigned, unsigned, unsigned) override
     {

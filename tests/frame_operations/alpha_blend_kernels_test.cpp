@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "codecs/frames/alpha_blend_kernels.h"
@@ -114,6 +116,26 @@ TEST(PerPixelBlendKernel, UsesEachAlphaSampleAndTheLargerOfTwoForChroma)
     EXPECT_EQ(chroma[1], 255);  // max(255, 10)
     EXPECT_EQ(chroma[2], 55);   // max(3, 200): 255 - 255 * 200 / 255
     EXPECT_EQ(chroma[3], 255);  // max(0, 0)
+}
+
+}  // namespace
+}  // namespace tarn::frameops
+
+namespace tarn::frameops {
+namespace {
+
+// The suite runs twice under ctest: as is, and with TARN_SIMD=scalar (tests/frame_operations/CMakeLists.txt).
+TEST(SimdChoice, EnvironmentCapsTheProcessorLevel)
+{
+    const char* forced = std::getenv("TARN_SIMD");
+    if (forced && std::string(forced) == "scalar")
+        EXPECT_EQ(activeSimdLevel(), SimdLevel::Scalar);
+    else if (forced && std::string(forced) == "sse2")
+        EXPECT_LE(static_cast<int>(activeSimdLevel()), static_cast<int>(SimdLevel::Sse2));
+    else
+        EXPECT_EQ(activeSimdLevel(), processorSimdLevel());
+    EXPECT_NE(constantBlendRowFor(activeSimdLevel()), nullptr);
+    EXPECT_NE(constantBlendRowFor(SimdLevel::Scalar), nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// `tarn-codecs decode INPUT [--type LETTER] [--framemd5] [--bmp DIR] [--hw]`: demuxes a media file, feeds
+// `tarn-codecs decode INPUT [--type LETTER] [--framemd5] [--bmp DIR] [--png DIR] [--hw]`: demuxes a media file, feeds
 // every packet as one payload through the library's Decoder, drains it at the end of input, and reports.
 // With --type p|n (or P|N) INPUT is one raw wavelet field file, decoded as a single payload.
 
@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 
 #include <tarn/codec_diagnostics.h>
 #include <tarn/decoder.h>
@@ -59,6 +60,7 @@ struct Options {
     unsigned char letter = 0;
     bool framemd5 = false;
     std::string bmpDir;
+    std::string pngDir;  ///< frames saved through VideoFrame::save
     bool hardware = false;
 };
 
@@ -74,6 +76,8 @@ bool parse(const Arguments& args, Options& options)
             options.letter = static_cast<unsigned char>(args[++i][0]);
         } else if (arg == "--bmp" && i + 1 < args.size()) {
             options.bmpDir = args[++i];
+        } else if (arg == "--png" && i + 1 < args.size()) {
+            options.pngDir = args[++i];
         } else if (!arg.empty() && arg[0] != '-' && options.input.empty()) {
             options.input = arg;
         } else {
@@ -87,8 +91,13 @@ int runDecode(const Arguments& args)
 {
     Options options;
     if (!parse(args, options)) {
-        std::fprintf(stderr, "usage: tarn-codecs decode INPUT [--type LETTER] [--framemd5] [--bmp DIR] [--hw]\n");
+        std::fprintf(stderr,
+                     "usage: tarn-codecs decode INPUT [--type LETTER] [--framemd5] [--bmp DIR] [--png DIR] [--hw]\n");
         return 2;
+    }
+    if (!options.pngDir.empty() && !QDir().mkpath(QString::fromStdString(options.pngDir))) {
+        std::fprintf(stderr, "decode: cannot create %s\n", options.pngDir.c_str());
+        return 1;
     }
     if (!options.bmpDir.empty() && !QDir().mkpath(QString::fromStdString(options.bmpDir))) {
         std::fprintf(stderr, "decode: cannot create %s\n", options.bmpDir.c_str());
@@ -106,6 +115,13 @@ int runDecode(const Arguments& args)
             char name[32];
             std::snprintf(name, sizeof name, "/frame_%05d.bmp", index);
             bitmapsOk = writeBitmap(frame, options.bmpDir + name) && bitmapsOk;
+        }
+        if (!options.pngDir.empty()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame_%05d.png", index);
+            const QString path = QString::fromStdString(options.pngDir + name);
+            frame.save(path);  // reports nothing: check that the file is there
+            bitmapsOk = QFileInfo::exists(path) && bitmapsOk;
         }
         frame.unmap();
         ++index;
@@ -135,14 +151,15 @@ int runDecode(const Arguments& args)
         return 1;
     }
     if (!bitmapsOk) {
-        std::fprintf(stderr, "decode: cannot write every bitmap to %s\n", options.bmpDir.c_str());
+        std::fprintf(stderr, "decode: cannot write every picture file\n");
         return 1;
     }
     return 0;
 }
 
 CommandRegistration registration(
-    "decode", "decode INPUT [--type LETTER] [--framemd5] [--bmp DIR] [--hw]  decode a file through Decoder", runDecode);
+    "decode", "decode INPUT [--type LETTER] [--framemd5] [--bmp DIR] [--png DIR] [--hw]  decode a file through Decoder",
+    runDecode);
 
 }  // namespace
 }  // namespace tarntool

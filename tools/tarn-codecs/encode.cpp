@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 extern "C" {
@@ -11,6 +12,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <tarn/audio_buffer_encoder.h>
 #include <tarn/encoder.h>
 
 #include "tarn-codecs/media_probe.h"
@@ -120,21 +122,65 @@ int runEncode(const EncodeRequest& request)
     std::vector<short> audio(static_cast<size_t>(frameSize > 0 ? frameSize : 0) * channels);
     TestPattern pattern(params.targetWidth, params.targetHeight);
 
+    // With --audio-blocks the tone arrives like camera audio: blocks of about N samples per channel,
+    // delivered up to each picture's time, with no audio from 40 % to 60 % of the run (a gap that the host
+    // marks as silence when audio returns), released through an AudioBufferEncoder.
+    std::unique_ptr<tarn::AudioBufferEncoder> cameraBuffer;
+    if (request.audioBlocks > 0 && encoder.isAudio() && encoder.isVideo())
+        cameraBuffer = std::make_unique<tarn::AudioBufferEncoder>();
+    const int rate = encoder.getAudioSampleRate();
+    const int64_t totalSamples = static_cast<int64_t>(request.seconds * rate);
+    const int64_t gapStart = totalSamples * 2 / 5;
+    const int64_t gapEnd = totalSamples * 3 / 5;
+    int64_t delivered = 0;
+    int64_t blocks = 0;
+    std::vector<short> block;
+
     int failures = 0;
     for (int64_t index = 0; index < pictures; ++index) {
         pattern.draw(index);
         if (encoder.encode(pattern.y(), pattern.u(), pattern.v(), pattern.width(), pattern.chromaWidth(),
                            pattern.chromaWidth()) < 0)
             ++failures;
-        // Audio follows the pictures: one frame at a time while it lags behind.
-        while (encoder.isAudio() && frameSize > 0 && encoder.compareAudioVideoPTS() < 0) {
-            tone.fill(audio.data(), frameSize);
-            if (encoder.encode_audio(audio.data(), nullptr, 0) < 0)
-                ++failures;
+        if (cameraBuffer) {
+            const int64_t due = (index + 1) * rate * static_cast<int64_t>(params.fps2) / params.fps1;
+            while (delivered < due) {
+                if (delivered >= gapStart && delivered < gapEnd) {
+                    if (due < gapEnd)
+                        break;
+                    tone.skip(gapEnd - delivered);
+                    cameraBuffer->enqueue_silence(encoder, static_cast<unsigned>((gapEnd - delivered) * channels), false);
+                    delivered = gapEnd;
+                    continue;
+                }
+                // Block sizes wander between 70 % and 130 % of N, as camera packets do.
+                int64_t size = request.audioBlocks * (7 + (blocks * 3) % 7) / 10;
+                if (delivered < gapStart)
+                    size = std::min(size, gapStart - delivered);
+                block.resize(static_cast<size_t>(size) * channels);
+                tone.fill(block.data(), static_cast<int>(size));
+                if (!cameraBuffer->enqueue(encoder, block.data(), static_cast<unsigned>(block.size()), false))
+                    ++failures;
+                delivered += size;
+                ++blocks;
+            }
+        } else {
+            // Audio follows the pictures: one frame at a time while it lags behind.
+            while (encoder.isAudio() && frameSize > 0 && encoder.compareAudioVideoPTS() < 0) {
+                tone.fill(audio.data(), frameSize);
+                if (encoder.encode_audio(audio.data(), nullptr, 0) < 0)
+                    ++failures;
+            }
         }
         if (request.progress && (index % 10 == 9 || index + 1 == pictures))
             std::fprintf(stderr, "\rencode: %lld/%lld pictures", static_cast<long long>(index + 1),
                          static_cast<long long>(pictures));
+    }
+    if (cameraBuffer) {
+        cameraBuffer->flush_to_sync(encoder, false);
+        std::printf("   camera audio: %lld blocks, %u values encoded, %u left in the buffer, gap %.2f s to %.2f s\n",
+                    static_cast<long long>(blocks), cameraBuffer->encoded(), cameraBuffer->buffered(),
+                    static_cast<double>(gapStart) / rate, static_cast<double>(gapEnd) / rate);
     }
     if (!encoder.isVideo() && encoder.isAudio() && frameSize > 0) {
         const int64_t frames = static_cast<int64_t>(request.seconds * encoder.getAudioSampleRate() / frameSize);

@@ -33,6 +33,8 @@ public:
     Tone(int sampleRate, int channels, double frequency = 440.0);
     /// Writes `frames` samples per channel (frames × channels values).
     void fill(short* out, int frames);
+    /// Moves on by `frames` samples without writing them.
+    void skip(int64_t frames) { m_position += frames; }
 
 private:
     int m_sampleRate;

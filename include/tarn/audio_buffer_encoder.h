@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+
+#include <tarn/encoder.h>
+#include <tarn/export.h>
+
+namespace tarn {
+
+/// A host-side store of camera audio (interleaved signed 16-bit values) that cuts it into encoder frames
+/// and hands whole frames to an `Encoder` only while the audio lags the video, so that the file's audio
+/// stays in step with its pictures. Gaps are kept as a count of pending silence, not as stored zeros.
+///
+/// All counts are counts of 16-bit values (samples × channels). One encoder frame is the back end's
+/// `getAudioInputFrameSize()` samples per channel, that is frame size × channels values. The store is a
+/// fixed 128 KiB array inside the object: nothing is allocated while enqueuing, and whole frames of the
+/// host's input are encoded in place. The buffer keeps no reference to an encoder between calls.
+/// Plain object; one thread at a time (together with the encoder it is given).
+class TARN_CODECS_EXPORT AudioBufferEncoder {
+public:
+    AudioBufferEncoder();
+    AudioBufferEncoder(const AudioBufferEncoder& other);
+    AudioBufferEncoder& operator=(const AudioBufferEncoder& other);
+    AudioBufferEncoder& operator=(AudioBufferEncoder&& other);
+
+    /// 65536 values.
+    unsigned capacity() const { return bufsize; }
+    /// Real values stored.
+    unsigned buffered() const { return bufferedSamples; }
+    /// Values handed to the encoder since construction or `reset_encoded`.
+    unsigned encoded() const { return encodedSamples; }
+    bool hasData() const { return bufferedSamples != 0; }
+    bool hasSilence() const { return silenceSamples != 0; }
+    bool isEmpty() const { return bufferedSamples == 0 && silenceSamples == 0; }
+    /// Whether `n` more values fit beside the stored values and the pending silence.
+    bool fits(unsigned n) const;
+    /// Free values (0 when full).
+    unsigned room() const;
+    /// The free values plus how far the encoder's audio lags its video (0 when it does not, or without back end).
+    unsigned room(Encoder& encoder) const;
+    uint64_t max_enqueue_samples() const { return 4294967295u; }
+
+    /// The discontinuity mark belongs to the host: no operation of the buffer reads it.
+    bool is_continuous() const { return !discontinuity; }
+    bool out_of_sync() const { return discontinuity; }
+    bool skipped_forward() const { return discontinuity; }
+    void set_discontinuity_flag(bool flag) { discontinuity = flag; }
+
+    /// Drops stored values and pending silence (the encoded count stays). Returns 0.
+    int discard();
+    /// Drops the pending silence. Returns 0.
+    int discard_silence();
+    void reset_encoded() { encodedSamples = 0; }
+    /// Drops `n` values from the front, stored ones first, then pending silence. Nothing for n < 1. Returns 0.
+    int discard_front(int n);
+    /// Removes `count` values at logical position `offset` (stored values, then silence). Nothing when either
+    /// is below 1. Returns 0.
+    int discard(int offset, int count);
+    /// Puts `n` zeros in front of the stored values. True for 0; false for n < 0 or when they would not fit.
+    bool push_silence_at_front(int n);
+
+    /// Stores and encodes `count` values. When they do not fit, first drains what the gate allows; false
+    /// (nothing stored) when they still do not fit. `encodedCount` = values encoded during the call.
+    /// `force` encodes whatever the audio/video ordering says.
+    bool enqueue(Encoder& encoder, short* src, unsigned count, unsigned& encodedCount, bool force);
+    bool enqueue(Encoder& encoder, short* src, unsigned count, bool force);
+    /// Enqueues as many of `count` values as there is room for (after a drain when full); returns that number.
+    int enqueue_some(Encoder& encoder, short* src, unsigned count, unsigned& encodedCount, bool force);
+    bool enqueue_some(Encoder& encoder, short* src, unsigned count, bool force);
+    /// `count` values of silence, kept as a count until needed. 1, or -1 when the encoder cannot take audio.
+    int enqueue_silence(Encoder& encoder, unsigned count, bool force);
+    /// Encodes every whole frame the gate allows; returns the values encoded.
+    int flush_to_sync(Encoder& encoder, bool force);
+
+private:
+    static constexpr unsigned bufsize = 65536;
+
+    /// The algorithm behind every encoding operation; `src` null means silence. 1, or -1 (nothing changed)
+    /// without back end, audio or a usable frame size.
+    int enqueue_n(Encoder& encoder, short* src, unsigned count, bool force);
+    void moveToFront();
+    void addSilence(uint64_t count);
+
+    short buffer[bufsize];
+    uint32_t start;
+    uint32_t bufferedSamples;
+    uint32_t silenceSamples;
+    uint32_t encodedSamples;
+    bool discontinuity;
+};
+
+}  // namespace tarn
