@@ -1,10 +1,12 @@
-// Exporter recipe: an Encoder writes pictures and audio into an MP4 (H.264 + AAC). The audio has a gap,
-// as when a camera's microphone drops out; the gap is encoded as silence so that sound and pictures
-// stay in step.
+// Exporter recipe: an Encoder writes pictures and camera audio into an MP4 (H.264 + AAC). The audio
+// arrives in the camera's small blocks; an AudioBufferEncoder cuts it into encoder frames and keeps it
+// in step with the pictures. The audio has a gap, as when a camera's microphone drops out: the gap is
+// handed over as silence.
 
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include <tarn/codecs.h>
@@ -15,6 +17,7 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 constexpr int kPictures = 50;  // two seconds at 25 pictures per second
 constexpr int kSampleRate = 16000;
+constexpr unsigned kCameraBlock = 320;  // 20 ms of mono audio per camera block
 constexpr double kPi = 3.14159265358979323846;
 
 // A test pattern: vertical luma bars that move one step per picture over neutral chroma.
@@ -53,33 +56,37 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The encoder takes audio in frames of its own size (1024 samples for AAC).
-    std::vector<short> tone(encoder.getAudioInputFrameSize());
+    // The buffer keeps its 128 KiB store inside the object (hence on the heap here); it holds no
+    // reference to the encoder, which is passed to every call.
+    auto audio = std::make_unique<tarn::AudioBufferEncoder>();
+    std::vector<short> block(kCameraBlock);
     long long toneSamples = 0;
-    int missedSamples = 0;
+    unsigned missedSamples = 0;
 
     std::vector<unsigned char> y(kWidth * kHeight), u(kWidth * kHeight / 4), v(kWidth * kHeight / 4);
     for (int picture = 0; picture < kPictures; ++picture) {
         drawPattern(picture, y, u, v);
         if (encoder.encode(y.data(), u.data(), v.data(), kWidth, kWidth / 2, kWidth / 2) < 0)
             return 1;
+        // Two camera blocks per picture (40 ms), none while the microphone is down.
         const bool microphoneDown = picture >= 20 && picture < 30;
-        if (microphoneDown) {
-            missedSamples += kSampleRate / 25;  // one picture's worth of audio did not arrive
-            continue;
-        }
-        if (missedSamples > 0) {  // the audio time stamps jumped: the gap becomes silence
-            encoder.encode_silence(missedSamples);
-            missedSamples = 0;
-        }
-        // A 440 Hz tone, one encoder frame at a time while the audio lags the pictures.
-        while (encoder.compareAudioVideoPTS() < 0) {
-            for (short& sample : tone)
+        for (int i = 0; i < 2; ++i) {
+            if (microphoneDown) {
+                missedSamples += kCameraBlock;
+                continue;
+            }
+            if (missedSamples > 0) {  // the time stamps jumped: fill the gap with silence
+                audio->enqueue_silence(encoder, missedSamples, false);
+                missedSamples = 0;
+            }
+            for (short& sample : block)
                 sample = static_cast<short>(8000 * std::sin(2 * kPi * 440 * toneSamples++ / kSampleRate));
-            if (encoder.encode_audio(tone.data(), nullptr, 0) < 0)
+            // Encodes whole encoder frames while the audio lags the pictures, keeps the rest.
+            if (!audio->enqueue(encoder, block.data(), kCameraBlock, false))
                 return 1;
         }
     }
+    audio->flush_to_sync(encoder, true);  // what is still buffered, at the end
     encoder.close();  // drains both encoders and writes the trailer
     std::cout << "wrote " << argv[1] << ": " << kPictures << " pictures " << kWidth << "x" << kHeight
               << " H.264, AAC " << encoder.getAudioSampleRate() << " Hz mono, " << toneSamples
