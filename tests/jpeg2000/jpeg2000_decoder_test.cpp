@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ContentCase{"yuv420_641x481.j2k", 0}, ContentCase{"yuv420_641x481.j2k", 1},
                       ContentCase{"yuv444_61x31.jp2", 0}, ContentCase{"yuv422_61x31.jp2", 0},
                       ContentCase{"rgb24_61x31.jp2", 0}, ContentCase{"rgb24_61x31.jp2", 1},
-                      ContentCase{"rgb_mct_61x31.j2k", 0}, ContentCase{"gray16_61x31.jp2", 0}),
+                      ContentCase{"rgb_mct_61x31.j2k", 0}, ContentCase{"gray16_61x31.jp2", 0},
+                      ContentCase{"gray12_signed_61x31.j2k", 0}),
     [](const ::testing::TestParamInfo<ContentCase>& info) {
         std::string name = info.param.file;
         for (char& ch : name) {

@@ -59,14 +59,17 @@ public:
           m_offset(component.sgnd ? int64_t(1) << (component.prec - 1) : 0)
     {
         m_memory.row.resize(component.w);
-        if (component.prec <= kMaxTablePrecision)
+        if (component.prec <= kMaxTablePrecision && !(component.prec == 8 && !component.sgnd))
             buildTable();
     }
 
     /// The 8-bit row covering output row `y`.
+    /// The component row covering output row `y`.
+    uint32_t sourceRow(uint32_t y) const { return std::min(y / m_component.dy, m_component.h - 1); }
+
     const uint8_t* row(uint32_t y)
     {
-        const uint32_t sourceRow = std::min(y / m_component.dy, m_component.h - 1);
+        const uint32_t sourceRow = this->sourceRow(y);
         if (sourceRow != m_cachedRow) {
             convertRow(sourceRow);
             m_cachedRow = sourceRow;
@@ -99,14 +102,22 @@ private:
 
     void convertRow(uint32_t sourceRow)
     {
-        const int32_t* samples = m_component.data + size_t(sourceRow) * m_component.w;
-        uint8_t* out = m_memory.row.data();
-        if (m_component.prec <= kMaxTablePrecision) {
+        // Locals and restrict: byte stores could otherwise alias the component and stop vectorisation.
+        const uint32_t width = m_component.w;
+        const int32_t* __restrict samples = m_component.data + size_t(sourceRow) * width;
+        uint8_t* __restrict out = m_memory.row.data();
+        if (m_component.prec == 8 && !m_component.sgnd) {
+            // The common case needs no table: a clamp the compiler vectorises.
+            for (uint32_t x = 0; x < width; ++x) {
+                const int32_t value = samples[x];
+                out[x] = static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+            }
+        } else if (m_component.prec <= kMaxTablePrecision) {
             const uint8_t* table = m_memory.table.data();
-            for (uint32_t x = 0; x < m_component.w; ++x)
+            for (uint32_t x = 0; x < width; ++x)
                 out[x] = table[clampSample(samples[x])];
         } else {
-            for (uint32_t x = 0; x < m_component.w; ++x)
+            for (uint32_t x = 0; x < width; ++x)
                 out[x] = scaleTo8Bits(clampSample(samples[x]), m_maxValue);
         }
     }
@@ -118,13 +129,19 @@ private:
     uint32_t m_cachedRow = UINT32_MAX;
 };
 
+/// Copies `count` bytes and repeats the last copied one up to `width`.
+void copyAndExtend(const uint8_t* source, uint32_t count, uint8_t* out, uint32_t width)
+{
+    const uint32_t copied = std::min(width, count);
+    std::memcpy(out, source, copied);
+    std::memset(out + copied, source[count - 1], width - copied);
+}
+
 void writeLumaRow(ComponentRows& luma, uint32_t y, uint8_t* out, uint32_t width)
 {
     const uint8_t* row = luma.row(y);
     if (luma.dx() == 1) {
-        const uint32_t copied = std::min(width, luma.width());
-        std::memcpy(out, row, copied);
-        std::memset(out + copied, row[luma.width() - 1], width - copied);
+        copyAndExtend(row, luma.width(), out, width);
         return;
     }
     for (uint32_t x = 0; x < width; ++x)
@@ -132,11 +149,25 @@ void writeLumaRow(ComponentRows& luma, uint32_t y, uint8_t* out, uint32_t width)
 }
 
 /// Chroma at half the output width: full-width components average each pair, subsampled ones are picked.
-void writeChromaRow(ComponentRows& chroma, uint32_t y, uint8_t* out, uint32_t halfWidth)
+/// `previous` is the output row above (null on the first row): when both come from the same component
+/// row (vertically subsampled chroma), it is copied.
+void writeChromaRow(ComponentRows& chroma, uint32_t y, uint8_t* out, const uint8_t* previous, uint32_t halfWidth)
 {
+    if (previous && chroma.sourceRow(y) == chroma.sourceRow(y - 1)) {
+        std::memcpy(out, previous, halfWidth);
+        return;
+    }
     const uint8_t* row = chroma.row(y);
+    const uint32_t width = chroma.width();
+    if (chroma.dx() == 2) {
+        copyAndExtend(row, width, out, halfWidth);
+        return;
+    }
     if (chroma.dx() == 1) {
-        for (uint32_t cx = 0; cx < halfWidth; ++cx) {
+        const uint32_t pairs = std::min(halfWidth, width / 2);  // pairs lying wholly inside the row
+        for (uint32_t cx = 0; cx < pairs; ++cx)
+            out[cx] = static_cast<uint8_t>((row[2 * cx] + row[2 * cx + 1] + 1) >> 1);
+        for (uint32_t cx = pairs; cx < halfWidth; ++cx) {
             const unsigned left = row[chroma.column(2 * cx)];
             const unsigned right = row[chroma.column(2 * cx + 1)];
             out[cx] = static_cast<uint8_t>((left + right + 1) >> 1);
@@ -172,14 +203,22 @@ void writeRgbRows(ComponentRows& red, ComponentRows& green, ComponentRows& blue,
     const uint32_t halfWidth = target.width / 2;
     uint8_t* uOut = target.u + size_t(y) * halfWidth;
     uint8_t* vOut = target.v + size_t(y) * halfWidth;
-    for (uint32_t cx = 0; cx < halfWidth; ++cx) {
-        const uint32_t x0 = 2 * cx, x1 = 2 * cx + 1;
-        const int32_t r0 = r[red.column(x0)], g0 = g[green.column(x0)], b0 = b[blue.column(x0)];
-        const int32_t r1 = r[red.column(x1)], g1 = g[green.column(x1)], b1 = b[blue.column(x1)];
-        yOut[x0] = rgbToY(r0, g0, b0);
-        yOut[x1] = rgbToY(r1, g1, b1);
+    auto writePair = [&](uint32_t cx, int32_t r0, int32_t g0, int32_t b0, int32_t r1, int32_t g1, int32_t b1) {
+        yOut[2 * cx] = rgbToY(r0, g0, b0);
+        yOut[2 * cx + 1] = rgbToY(r1, g1, b1);
         uOut[cx] = pairToChroma(r0 + r1, g0 + g1, b0 + b1, kCbR, kCbG, kCbB);
         vOut[cx] = pairToChroma(r0 + r1, g0 + g1, b0 + b1, kCrR, kCrG, kCrB);
+    };
+    // Full-size components index directly up to the narrowest one; the rest maps through the grid.
+    uint32_t direct = 0;
+    if (red.dx() == 1 && green.dx() == 1 && blue.dx() == 1)
+        direct = std::min(halfWidth, std::min({red.width(), green.width(), blue.width()}) / 2);
+    for (uint32_t cx = 0; cx < direct; ++cx)
+        writePair(cx, r[2 * cx], g[2 * cx], b[2 * cx], r[2 * cx + 1], g[2 * cx + 1], b[2 * cx + 1]);
+    for (uint32_t cx = direct; cx < halfWidth; ++cx) {
+        const uint32_t x0 = 2 * cx, x1 = 2 * cx + 1;
+        writePair(cx, r[red.column(x0)], g[green.column(x0)], b[blue.column(x0)], r[red.column(x1)],
+                  g[green.column(x1)], b[blue.column(x1)]);
     }
 }
 
@@ -221,9 +260,11 @@ int convertToPlanar422(const opj_image_t& image, Workspace& workspace, const Pla
         if (model == ColourModel::Rgb) {
             writeRgbRows(first, second, third, y, target);
         } else {
+            uint8_t* u = target.u + size_t(y) * halfWidth;
+            uint8_t* v = target.v + size_t(y) * halfWidth;
             writeLumaRow(first, y, target.y + size_t(y) * target.width, target.width);
-            writeChromaRow(second, y, target.u + size_t(y) * halfWidth, halfWidth);
-            writeChromaRow(third, y, target.v + size_t(y) * halfWidth, halfWidth);
+            writeChromaRow(second, y, u, y > 0 ? u - halfWidth : nullptr, halfWidth);
+            writeChromaRow(third, y, v, y > 0 ? v - halfWidth : nullptr, halfWidth);
         }
     }
     return AJ2K_OK;
