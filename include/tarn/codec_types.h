@@ -41,8 +41,12 @@ enum HardwareKind : int32_t {
     HardwareCUDA = 1,
 };
 
+/// Writes the enumerator's name ("H264", "MXPEG", ...); a value outside the table writes nothing and
+/// sets the stream's fail bit.
 TARN_CODECS_EXPORT std::ostream& operator<<(std::ostream& out, CodecKind kind);
+/// Writes "FFMpeg", "Wavelet" or "JPEG2000"; other values as for CodecKind.
 TARN_CODECS_EXPORT std::ostream& operator<<(std::ostream& out, BackendKind kind);
+/// Writes "No" or "CUDA"; other values as for CodecKind.
 TARN_CODECS_EXPORT std::ostream& operator<<(std::ostream& out, HardwareKind kind);
 
 /// The 17 accepted image type letters.
@@ -66,6 +70,7 @@ TARN_CODECS_EXPORT BackendKind backendOfCodecKind(CodecKind kind);
 /// Allocation failure leaves the buffer empty (null data, size and capacity 0).
 class TARN_CODECS_EXPORT Buffer {
 public:
+    /// Hidden bytes after the capacity of every owned allocation.
     static constexpr uint32_t kTailPadding = 64;
 
     /// Empty: null data, size 0, capacity 0, owned.
@@ -86,10 +91,12 @@ public:
     /// Reads a whole file (size = file length, 10 % reserve). On a read error the data is null.
     static std::unique_ptr<Buffer> fromFile(const std::string& path);
 
+    /// The bytes (null when empty or after a failed allocation); owned by the buffer or, for a wrapping
+    /// buffer, by the caller. Invalidated by a resize beyond the capacity.
     uint8_t* data() const { return m_data; }
-    uint32_t size() const { return m_size; }
-    uint32_t capacity() const { return m_capacity; }
-    bool owned() const { return m_owned; }
+    uint32_t size() const { return m_size; }          ///< bytes in use
+    uint32_t capacity() const { return m_capacity; }  ///< bytes usable without reallocation
+    bool owned() const { return m_owned; }            ///< false while wrapping the caller's memory
 
     /// Sets the size to n. Within the capacity only the size changes; beyond it a new owned block of
     /// n + trunc(n * 0.1) bytes receives the old contents. Returns false (buffer unchanged) when the
@@ -113,21 +120,24 @@ private:
 struct TARN_CODECS_EXPORT EncodedFrame {
     /// Empty buffer, kind NONE.
     EncodedFrame();
+    /// Takes the buffer over.
     EncodedFrame(std::unique_ptr<Buffer> data, CodecKind kind);
     /// The whole file read into an owned buffer (null data when it cannot be read).
     EncodedFrame(const std::string& path, CodecKind kind);
 
-    std::unique_ptr<Buffer> data;
-    CodecKind kind;
+    std::unique_ptr<Buffer> data;  ///< the compressed bytes; never null after construction
+    CodecKind kind;                ///< codec of the bytes
 };
 
 /// One image plane: its bytes and the bytes per row.
 struct TARN_CODECS_EXPORT Plane {
+    /// An empty buffer, stride 0.
     Plane();
+    /// Takes the buffer over.
     Plane(std::unique_ptr<Buffer> data, uint32_t stride);
 
-    std::unique_ptr<Buffer> data;
-    uint32_t stride;
+    std::unique_ptr<Buffer> data;  ///< rows of `stride` bytes each; never null after construction
+    uint32_t stride;               ///< bytes from one row to the next (at least the row's width in bytes)
 };
 
 /// Layouts of a DecodedFrame. The back ends produce only YUV420P (6) and YUV422P (7).
@@ -150,6 +160,7 @@ TARN_CODECS_EXPORT int ffmpegPixelFormatOf(DecodedPixelFormat format);
 /// a Plane with an empty Buffer and stride 0).
 class TARN_CODECS_EXPORT DecodedFrame {
 public:
+    /// Y, U, V (or the single packed plane first) and a fourth slot.
     using Planes = std::array<std::unique_ptr<Plane>, 4>;
 
     /// Four empty planes, 0 x 0, format 0, not valid.
@@ -159,18 +170,24 @@ public:
     /// Allocates the planes for the format (stride x rows each, halves rounded up); valid.
     DecodedFrame(uint32_t width, uint32_t height, DecodedPixelFormat format);
 
+    /// Moves the planes; the source is left not valid.
     DecodedFrame(DecodedFrame&&) noexcept;
+    /// Moves the planes; the source is left not valid.
     DecodedFrame& operator=(DecodedFrame&&) noexcept;
     DecodedFrame(const DecodedFrame&) = delete;
     DecodedFrame& operator=(const DecodedFrame&) = delete;
     ~DecodedFrame();
 
+    /// The four plane slots.
     const Planes& planes() const { return m_planes; }
+    /// Plane `index` (0..3, not checked); owned by the frame.
     Plane& plane(int index) { return *m_planes[static_cast<size_t>(index)]; }
+    /// Plane `index` (0..3, not checked); owned by the frame.
     const Plane& plane(int index) const { return *m_planes[static_cast<size_t>(index)]; }
-    uint32_t width() const { return m_width; }
-    uint32_t height() const { return m_height; }
-    DecodedPixelFormat pixelFormat() const { return m_pixelFormat; }
+    uint32_t width() const { return m_width; }    ///< pixels
+    uint32_t height() const { return m_height; }  ///< rows
+    DecodedPixelFormat pixelFormat() const { return m_pixelFormat; }  ///< layout of the planes
+    /// Whether the frame holds a picture (false for a default or moved-from frame).
     bool isValid() const { return m_valid; }
 
 private:

@@ -37,6 +37,7 @@ public:
 /// | n    | "Decoder error n"            | never set by the library                             |
 class TARN_CODECS_EXPORT DecoderError : public ErrorInterface {
 public:
+    /// The codes of the table above.
     enum Code : uint32_t {
         NoError = 0,
         DecodingFailed = 1,
@@ -45,10 +46,12 @@ public:
         UnknownException = 4,
     };
 
+    /// No error (code 0).
     DecoderError() = default;
+    /// Holds `code`; any value is accepted (values outside Code print as "Decoder error n").
     explicit DecoderError(uint32_t code) : m_code(code) {}
-    DecoderError(const DecoderError&) = default;
-    DecoderError& operator=(const DecoderError&) = default;
+    DecoderError(const DecoderError&) = default;             ///< copies the code
+    DecoderError& operator=(const DecoderError&) = default;  ///< copies the code
     ~DecoderError() override;
 
     /// The message of the table above, through QCoreApplication::translate (no disambiguation, n = -1).
@@ -57,6 +60,7 @@ public:
     void reset() override { m_code = NoError; }
     bool hasError() const override { return m_code != NoError; }
 
+    /// Replaces the code; any value is accepted.
     void setErrorId(uint32_t code) { m_code = code; }
 
 private:

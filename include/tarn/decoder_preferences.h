@@ -21,37 +21,37 @@ public:
     static DecoderPreferences* pref;
 
     bool isDecodeMJPEGThroughQImage();  ///< default false
-    void decodeMJPEGThroughQImage(bool enabled);
+    void decodeMJPEGThroughQImage(bool enabled);  ///< sets what isDecodeMJPEGThroughQImage() returns
     bool isUsedMxPEGNative();  ///< default false
-    void useMxPEGNative(bool enabled);
+    void useMxPEGNative(bool enabled);  ///< sets what isUsedMxPEGNative() returns
     bool isLookForNALsH264();  ///< default false
-    void lookForNALsH264(bool enabled);
+    void lookForNALsH264(bool enabled);  ///< sets what isLookForNALsH264() returns
     bool isRemoveLastExtraByteH264();  ///< default true
-    void removeLastExtraByteH264(bool enabled);
+    void removeLastExtraByteH264(bool enabled);  ///< sets what isRemoveLastExtraByteH264() returns
     bool isRemoveDoubleStartCodesH264();  ///< default true
-    void removeDoubleStartCodesH264(bool enabled);
+    void removeDoubleStartCodesH264(bool enabled);  ///< sets what isRemoveDoubleStartCodesH264() returns
     bool isSingleThreadedDecoding();  ///< default false
-    void singleThreadedDecoding(bool enabled);
+    void singleThreadedDecoding(bool enabled);  ///< sets what isSingleThreadedDecoding() returns
     bool isBitRateToleranceAdjustement();  ///< default true
-    void adjustBitRateTolerance(bool enabled);
+    void adjustBitRateTolerance(bool enabled);  ///< sets what isBitRateToleranceAdjustement() returns
     bool jpeg2000passthrough();  ///< default true
-    void setJpeg2000passthrough(bool enabled);
+    void setJpeg2000passthrough(bool enabled);  ///< sets what jpeg2000passthrough() returns
     bool jpeg2000codestream();  ///< default false
-    void setJpeg2000codestream(bool enabled);
+    void setJpeg2000codestream(bool enabled);  ///< sets what jpeg2000codestream() returns
     bool jpeg2000display_atoms();  ///< default false
-    void setJpeg2000display_atoms(bool enabled);
+    void setJpeg2000display_atoms(bool enabled);  ///< sets what jpeg2000display_atoms() returns
     bool useFFMPEGEncodeAvInterleavedWriteFrame() const;  ///< default false
-    void setUseFFMPEGEncodeAvInterleavedWriteFrame(bool enabled);
+    void setUseFFMPEGEncodeAvInterleavedWriteFrame(bool enabled);  ///< sets what useFFMPEGEncodeAvInterleavedWriteFrame() returns
     bool isDumpImagesEnabled() const;  ///< default false
-    void setDumpImagesEnabled(bool enabled);
+    void setDumpImagesEnabled(bool enabled);  ///< sets what isDumpImagesEnabled() returns
     bool isIMVDewarperEnabled();  ///< default false
-    void setIMVDewarperEnabled(bool enabled);
+    void setIMVDewarperEnabled(bool enabled);  ///< sets what isIMVDewarperEnabled() returns
     bool isTemporaryQimageForIMVDewarperEnabled();  ///< default false
-    void setUseTemporaryQimageForIMVDewarperEnabled(bool enabled);
+    void setUseTemporaryQimageForIMVDewarperEnabled(bool enabled);  ///< sets what isTemporaryQimageForIMVDewarperEnabled() returns
     bool isTimingForIMVDewarperEnabled();  ///< default false
-    void setUseTimingForIMVDewarperEnabled(bool enabled);
+    void setUseTimingForIMVDewarperEnabled(bool enabled);  ///< sets what isTimingForIMVDewarperEnabled() returns
     bool isCheckImageForIMVDewarperEnabled();  ///< default false
-    void setCheckImageForIMVDewarperEnabled(bool enabled);
+    void setCheckImageForIMVDewarperEnabled(bool enabled);  ///< sets what isCheckImageForIMVDewarperEnabled() returns
 
     // Copy and move assignment (implicit) copy all sixteen switches.
 

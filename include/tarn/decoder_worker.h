@@ -41,6 +41,8 @@ public:
     ~DecoderWorker() override;
 
 signals:
+    /// One decoded frame, emitted from the worker's thread during `decode`. The frame owns its picture
+    /// (no memory of the worker is borrowed): receivers may keep it as long as they like.
     void frameDecoded(const tarn::VideoFrame& videoFrame);
     /// The image that failed, with code 1 (decoding failed), 3 (out of memory) or 4 (unknown exception).
     void error(const tarn::Image& image, const tarn::DecoderError& err);

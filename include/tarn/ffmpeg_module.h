@@ -28,7 +28,7 @@ struct TARN_CODECS_EXPORT DecodeContext {
         MXPEG = 7,
     };
 
-    int32_t codec = None;
+    int32_t codec = None;  ///< a Codec value; anything else leaves the module closed
 };
 
 /// A small, self-contained FFmpeg software decoder bound to one codec, decoding byte arrays straight into

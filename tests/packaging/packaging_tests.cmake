@@ -23,8 +23,8 @@ add_test(NAME public_headers_compile_alone
   COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target tarn_public_header_check)
 set_tests_properties(public_headers_compile_alone PROPERTIES TIMEOUT 600)
 
-# Install into a temporary prefix, build and run examples/minimal-host against it, check pkg-config.
-add_test(NAME install_and_build_minimal_host
+# Install into a temporary prefix, build and run every example against it, check pkg-config.
+add_test(NAME install_and_build_examples
   COMMAND ${CMAKE_COMMAND}
     -DBUILD_DIR=${CMAKE_BINARY_DIR}
     -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
@@ -32,4 +32,4 @@ add_test(NAME install_and_build_minimal_host
     -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
     -DSANITIZE=${TARN_SANITIZE}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/install_test.cmake)
-set_tests_properties(install_and_build_minimal_host PROPERTIES TIMEOUT 600)
+set_tests_properties(install_and_build_examples PROPERTIES TIMEOUT 600)

@@ -13,6 +13,7 @@
 
 namespace tarn::tlog {
 
+/// Severity of a log item; one bit each, higher values are more severe.
 enum LogLevel : unsigned {
     LL_trace = 1,
     LL_debug = 2,
@@ -34,26 +35,29 @@ TARN_UTIL_EXPORT unsigned maxLogLevel();
 
 /// A tagged argument of a log call; kind 1 is text.
 struct TARN_UTIL_EXPORT Arg {
+    /// A text argument; null is taken as the empty text.
     explicit Arg(const char* text) : kind(1), text(text ? text : "") {}
-    int kind;
-    QByteArray text;
+    int kind;        ///< 1: text
+    QByteArray text; ///< a copy of the text
 };
 
-/// One log message with where it came from.
+/// One log message with where it came from. Plain value: the texts are copied in, `object` is only an
+/// identity (never dereferenced).
 class TARN_UTIL_EXPORT LogItem {
 public:
+    /// Copies the texts (null pointers give empty texts).
     LogItem(LogLevel level, Module module, unsigned submodule, const char* moduleName, const char* location,
             const char* function, const void* object, const QByteArray& message, const QByteArray& tags);
 
-    LogLevel level() const { return m_level; }
-    Module module() const { return m_module; }
-    unsigned submodule() const { return m_submodule; }
-    const QByteArray& moduleName() const { return m_moduleName; }
-    const QByteArray& location() const { return m_location; }
-    const QByteArray& function() const { return m_function; }
-    const void* object() const { return m_object; }
-    const QByteArray& message() const { return m_message; }
-    const QByteArray& tags() const { return m_tags; }
+    LogLevel level() const { return m_level; }                      ///< severity
+    Module module() const { return m_module; }                      ///< module bit (16 decoding, 32 encoding)
+    unsigned submodule() const { return m_submodule; }              ///< submodule bit within the module
+    const QByteArray& moduleName() const { return m_moduleName; }   ///< e.g. "codecs-decoding"
+    const QByteArray& location() const { return m_location; }       ///< source file and line
+    const QByteArray& function() const { return m_function; }       ///< qualified function name
+    const void* object() const { return m_object; }                 ///< the logging object, identity only
+    const QByteArray& message() const { return m_message; }         ///< the formatted message
+    const QByteArray& tags() const { return m_tags; }               ///< free tags of the caller
 
 private:
     LogLevel m_level;
@@ -69,15 +73,18 @@ private:
 
 /// What the manager knows of a module.
 struct TARN_UTIL_EXPORT LogModuleInfo {
-    Module module = 0;
-    QByteArray name;
+    Module module = 0;  ///< module bit
+    QByteArray name;    ///< printable name
 };
 
 /// The process-wide log manager. Delivers items to one sink; thread-safe.
 class TARN_UTIL_EXPORT LogManager {
 public:
+    /// Receives every delivered item, on the logging thread, outside the manager's lock: it may be
+    /// called from several threads at once and must not block for long.
     using Sink = std::function<void(const LogItem&)>;
 
+    /// The single manager, created on first use and never destroyed before exit. Not owned by the caller.
     static LogManager* instance();
 
     /// Hands the item to the sink. Items above maxLogLevel() other than errors are dropped.
@@ -87,6 +94,8 @@ public:
 
     /// The mask of enabled modules (one bit per module number). Log clients keep a reference to it.
     const uint64_t& enabledModules() const { return m_enabledModules; }
+    /// Replaces the mask (all modules are enabled at start). Set it before logging threads start: the
+    /// write is not synchronised with readers.
     void setEnabledModules(uint64_t mask) { m_enabledModules = mask; }
 
     /// The submodule mask of a module (created on first use, all enabled).

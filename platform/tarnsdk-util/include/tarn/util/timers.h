@@ -12,6 +12,7 @@ namespace tarn {
 class TARN_UTIL_EXPORT ElapsedTimer {
 public:
     ElapsedTimer();
+    /// Restarts the measurement from now.
     void start();
     /// Nanoseconds since the last start().
     int64_t elapsedNSecs() const;
@@ -23,9 +24,9 @@ private:
 /// Rendering timestamps a host may record per frame. The codec library only carries one per frame.
 class TARN_UTIL_EXPORT RenderingTimings {
 public:
-    int64_t receivedNSecs = 0;
-    int64_t decodedNSecs = 0;
-    int64_t renderedNSecs = 0;
+    int64_t receivedNSecs = 0;  ///< when the image arrived (host's clock, nanoseconds)
+    int64_t decodedNSecs = 0;   ///< when its frame was decoded
+    int64_t renderedNSecs = 0;  ///< when the frame was shown
 };
 
 }  // namespace tarn
