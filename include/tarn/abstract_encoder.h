@@ -14,9 +14,13 @@ namespace tarn {
 class TARN_CODECS_EXPORT AbstractEncoder {
 public:
     AbstractEncoder() = default;
+    /// Copying and moving copy or move nothing of their own; derived back ends decide what they allow.
     AbstractEncoder(const AbstractEncoder&) = default;
+    /// See the copy constructor.
     AbstractEncoder(AbstractEncoder&&) = default;
+    /// See the copy constructor.
     AbstractEncoder& operator=(const AbstractEncoder&) = default;
+    /// See the copy constructor.
     AbstractEncoder& operator=(AbstractEncoder&&) = default;
     virtual ~AbstractEncoder();
 
@@ -32,7 +36,9 @@ public:
     /// The ordering; back ends that report the difference give it as seconds + numerator / denominator.
     virtual int compareAudioVideoPTS(int& seconds, int& numerator, int& denominator, bool& flag) const = 0;
 
+    /// Whether a video stream is open.
     virtual bool hasVideo() const = 0;
+    /// Whether an audio stream is open.
     virtual bool hasAudio() const = 0;
     /// Samples per channel that one `encode_audio` call consumes.
     virtual int getAudioInputFrameSize() const = 0;
@@ -50,6 +56,7 @@ public:
     virtual int encode_audio(short* samples, unsigned char* outBuffer, int outBufferSize) = 0;
     /// Finishes the file.
     virtual void close() = 0;
+    /// The engine id that `Encoder::init` uses to choose this back end.
     virtual int engine_id() const = 0;
     /// Channels of the audio stream (one audio frame is `getAudioInputFrameSize()` × channels values).
     /// Added after the fixed slots; back ends that do not say are taken as mono.

@@ -18,9 +18,13 @@ namespace tarn {
 /// Plain object; one thread at a time (together with the encoder it is given).
 class TARN_CODECS_EXPORT AudioBufferEncoder {
 public:
+    /// Empty, no pending silence, nothing encoded, continuous.
     AudioBufferEncoder();
+    /// Copies the whole store, the counts and the discontinuity mark.
     AudioBufferEncoder(const AudioBufferEncoder& other);
+    /// Copies the whole store, the counts and the discontinuity mark.
     AudioBufferEncoder& operator=(const AudioBufferEncoder& other);
+    /// The same as the copy (the store lives inside the object); `other` is left unchanged.
     AudioBufferEncoder& operator=(AudioBufferEncoder&& other);
 
     /// 65536 values.
@@ -29,8 +33,11 @@ public:
     unsigned buffered() const { return bufferedSamples; }
     /// Values handed to the encoder since construction or `reset_encoded`.
     unsigned encoded() const { return encodedSamples; }
+    /// Whether real values are stored.
     bool hasData() const { return bufferedSamples != 0; }
+    /// Whether silence is pending.
     bool hasSilence() const { return silenceSamples != 0; }
+    /// Neither stored values nor pending silence.
     bool isEmpty() const { return bufferedSamples == 0 && silenceSamples == 0; }
     /// Whether `n` more values fit beside the stored values and the pending silence.
     bool fits(unsigned n) const;
@@ -38,18 +45,23 @@ public:
     unsigned room() const;
     /// The free values plus how far the encoder's audio lags its video (0 when it does not, or without back end).
     unsigned room(Encoder& encoder) const;
+    /// 4294967295: the largest `count` the enqueue calls can be given (whether it fits is checked there).
     uint64_t max_enqueue_samples() const { return 4294967295u; }
 
     /// The discontinuity mark belongs to the host: no operation of the buffer reads it.
     bool is_continuous() const { return !discontinuity; }
+    /// The discontinuity mark.
     bool out_of_sync() const { return discontinuity; }
+    /// The discontinuity mark.
     bool skipped_forward() const { return discontinuity; }
+    /// Sets or clears the discontinuity mark.
     void set_discontinuity_flag(bool flag) { discontinuity = flag; }
 
     /// Drops stored values and pending silence (the encoded count stays). Returns 0.
     int discard();
     /// Drops the pending silence. Returns 0.
     int discard_silence();
+    /// Sets the encoded count to 0.
     void reset_encoded() { encodedSamples = 0; }
     /// Drops `n` values from the front, stored ones first, then pending silence. Nothing for n < 1. Returns 0.
     int discard_front(int n);
@@ -63,9 +75,11 @@ public:
     /// (nothing stored) when they still do not fit. `encodedCount` = values encoded during the call.
     /// `force` encodes whatever the audio/video ordering says.
     bool enqueue(Encoder& encoder, short* src, unsigned count, unsigned& encodedCount, bool force);
+    /// The same without the encoded count.
     bool enqueue(Encoder& encoder, short* src, unsigned count, bool force);
     /// Enqueues as many of `count` values as there is room for (after a drain when full); returns that number.
     int enqueue_some(Encoder& encoder, short* src, unsigned count, unsigned& encodedCount, bool force);
+    /// The same without the encoded count; true when at least one value was taken.
     bool enqueue_some(Encoder& encoder, short* src, unsigned count, bool force);
     /// `count` values of silence, kept as a count until needed. 1, or -1 when the encoder cannot take audio.
     int enqueue_silence(Encoder& encoder, unsigned count, bool force);

@@ -23,26 +23,37 @@ namespace tarn {
 
 /// Owning-pointer deleters of the FFmpeg objects an `AVEncoder` holds.
 struct TARN_CODECS_EXPORT AVFrameDeleter {
+    /// av_frame_free; null is allowed.
     void operator()(AVFrame* frame) const;
 };
+/// Frees an encoder context.
 struct TARN_CODECS_EXPORT AVCodecContextDeleter {
+    /// avcodec_free_context; null is allowed.
     void operator()(AVCodecContext* context) const;
 };
+/// Frees a picture scaler.
 struct TARN_CODECS_EXPORT SwsContextDeleter {
+    /// sws_freeContext; null is allowed.
     void operator()(SwsContext* context) const;
 };
+/// Frees an audio sample-format converter.
 struct TARN_CODECS_EXPORT SwrContextDeleter {
+    /// swr_free; null is allowed.
     void operator()(SwrContext* context) const;
 };
 /// Frees an output context and closes its file if it is still open (no trailer is written).
 struct TARN_CODECS_EXPORT AVOutputContextDeleter {
+    /// Closes the file unless the muxer needs none, then avformat_free_context; null is allowed.
     void operator()(AVFormatContext* context) const;
 };
+/// Frees a packet and its data.
 struct TARN_CODECS_EXPORT AVPacketDeleter {
+    /// av_packet_free; null is allowed.
     void operator()(AVPacket* packet) const;
 };
 /// Frees memory from av_malloc.
 struct TARN_CODECS_EXPORT AVMallocDeleter {
+    /// av_free; null is allowed.
     void operator()(uint8_t* memory) const;
 };
 
@@ -58,7 +69,7 @@ public:
     /// the encoder context, in that order (reverse declaration order).
     struct TARN_CODECS_EXPORT OutputStream {
         AVStream* stream = nullptr;  ///< owned by the format context
-        std::unique_ptr<AVCodecContext, AVCodecContextDeleter> codecContext;
+        std::unique_ptr<AVCodecContext, AVCodecContextDeleter> codecContext;  ///< the encoder; null = stream not open
         int64_t nextPts = 0;         ///< video: pictures sent; audio: input samples per channel taken
         int64_t samplesCount = 0;    ///< audio: converted samples per channel handed to the encoder
         std::unique_ptr<AVFrame, AVFrameDeleter> frame;     ///< in the encoder's format
@@ -71,7 +82,10 @@ public:
     ~AVEncoder() override;
     AVEncoder(const AVEncoder&) = delete;
     AVEncoder& operator=(const AVEncoder&) = delete;
+    /// Takes over the open file, streams and options of `other`; `other` is left with nothing open.
     AVEncoder(AVEncoder&& other) noexcept;
+    /// Drops this encoder's own file without finishing it (no trailer), then takes over those of `other`,
+    /// which is left with nothing open.
     AVEncoder& operator=(AVEncoder&& other) noexcept;
 
     /// Chooses the muxer from the file name (MPEG program stream after an error message when none
@@ -88,7 +102,9 @@ public:
     int compareAudioVideoPTS(int& seconds, int& numerator, int& denominator, bool& flag) const override;
     using AbstractEncoder::compareAudioVideoPTS;
 
+    /// Whether a video encoder is open (false before `open` and after `close`).
     bool hasVideo() const override;
+    /// Whether an audio encoder is open (false before `open` and after `close`).
     bool hasAudio() const override;
     /// The encoder's samples per channel per frame; 10000 for encoders of variable frame size (PCM).
     int getAudioInputFrameSize() const override;
@@ -110,6 +126,7 @@ public:
     int encode_audio(short* samples, unsigned char* outBuffer, int outBufferSize) override;
     /// Drains both encoders, writes the trailer and closes the file. A second call does nothing.
     void close() override;
+    /// Always 1.
     int engine_id() const override { return 1; }
     /// 2 for stereo, 1 for mono, 0 without audio.
     int getAudioChannels() const override;

@@ -24,6 +24,7 @@ public:
     /// False for a null muxer (outputs untouched); else the muxer's default codecs and the three lists.
     static bool get_codecs(const AVOutputFormat* muxer, int& defaultVideo, int& defaultAudio, std::list<int>& video,
                            std::list<int>& audio, std::list<int>& pcm, int sampleFormat);
+    /// The same with typed ids and sample format.
     static bool get_codecs(const AVOutputFormat* muxer, AVCodecID& defaultVideo, AVCodecID& defaultAudio,
                            std::list<AVCodecID>& video, std::list<AVCodecID>& audio, std::list<AVCodecID>& pcm,
                            AVSampleFormat sampleFormat);
@@ -31,6 +32,7 @@ public:
     /// message) when there is none. The typed variant first prints "fsn=<format> fn=<file>" on standard output.
     static bool get_codecs(const char* filename, const char* formatName, int& defaultVideo, int& defaultAudio,
                            std::list<int>& video, std::list<int>& audio, std::list<int>& pcm, int sampleFormat);
+    /// The same with typed ids and sample format.
     static bool get_codecs(const char* filename, const char* formatName, AVCodecID& defaultVideo,
                            AVCodecID& defaultAudio, std::list<AVCodecID>& video, std::list<AVCodecID>& audio,
                            std::list<AVCodecID>& pcm, AVSampleFormat sampleFormat);
@@ -39,6 +41,7 @@ public:
     static bool get_name_for_codec(AVCodecID id, std::string& name);
     /// Appends the encoder short name of each id, in order; ids without encoder are skipped.
     static void get_names_for_codecs(const std::list<int>& ids, std::list<std::string>& names);
+    /// The same for typed ids.
     static void get_names_for_codecs(const std::list<AVCodecID>& ids, std::list<std::string>& names);
     /// "NO CODEC" for 0, "AUTO" for AV_CODEC_ID_PROBE, the encoder's short name, or "UNKNOWN".
     static std::string CodecID2cstring(AVCodecID id);

@@ -42,6 +42,7 @@ static_assert(sizeof(EncodeParameters) == 20 * sizeof(int32_t), "EncodeParameter
 /// Why `Encoder::open` failed: a code and a free text. Plain value.
 class TARN_CODECS_EXPORT EncoderError {
 public:
+    /// Failure codes; the values cross the library boundary and do not change.
     enum ErrorCode : int32_t {
         NoError = 0,
         NoSuitableOutputFormat = 1,
@@ -58,13 +59,17 @@ public:
 
     EncoderError() = default;
 
+    /// The code; NoError unless a failure set one.
     ErrorCode errorId() const { return m_code; }
+    /// Sets the code.
     void setErrorId(ErrorCode code) { m_code = code; }
     /// True when the code is not NoError.
     bool hasError() const { return m_code != NoError; }
     /// Clears the code; the additional text stays.
     void reset() { m_code = NoError; }
+    /// Free text a caller attached (a copy); empty unless set.
     std::string additionalInfo() const { return m_additionalInfo; }
+    /// Replaces the free text.
     void setAdditionalInfo(const std::string& info);
 
     /// The translated text of the code as UTF-8 ("Unknown Error" for a value outside the enumeration).
@@ -72,6 +77,7 @@ public:
 
     /// Translation in the context "tarn::EncoderError".
     static std::string tr(const char* sourceText, const char* disambiguation = nullptr, int n = -1);
+    /// The same as `tr`.
     static std::string trUtf8(const char* sourceText, const char* disambiguation = nullptr, int n = -1);
 
 private:

@@ -25,7 +25,9 @@ public:
     ~Encoder();
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
+    /// Takes over the back end of `other`, which is left without one.
     Encoder(Encoder&&) noexcept;
+    /// Destroys the current back end and takes over that of `other`, which is left without one.
     Encoder& operator=(Encoder&&) noexcept;
 
     /// False (nothing changed) for an engine id above 1. Keeps a back end of the same engine id; otherwise
@@ -38,7 +40,9 @@ public:
     /// One YUV 4:2:0 picture; the back end's result (packet bytes, 0, or a negative FFmpeg code).
     int encode(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY, unsigned int strideU,
                unsigned int strideV);
+    /// Writes one already-encoded video packet; the back end's result, -1 without back end.
     int output_encoded_video(unsigned char* data, int size);
+    /// The back end's engine id; -1 without back end.
     int engine_id();
     /// One audio frame of interleaved signed 16-bit samples (`getAudioInputFrameSize()` per channel).
     int encode_audio(short* samples, unsigned char* outBuffer, int outBufferSize);
@@ -50,17 +54,28 @@ public:
     /// Encodes silent frames while the audio lags the video by at least one frame; with `final` one more
     /// when a lag remains. False without back end or audio.
     bool sync_audio_to_video_with_silence(bool final);
+    /// Finishes the file through the back end; nothing without back end. The back end is kept.
     void close();
 
+    /// Whether the back end has a video stream open; false without back end.
     bool isVideo();
+    /// Whether the back end has an audio stream open; false without back end.
     bool isAudio();
+    /// Samples per channel of one audio frame (`AVEncoder`: 0 without audio); 0 without back end.
     int getAudioInputFrameSize();
+    /// Sample rate of the audio stream, Hz (`AVEncoder`: 0 without audio); 0 without back end.
     int getAudioSampleRate();
     /// Channels of the audio stream; 0 without back end.
     int getAudioChannels();
+    /// How many audio samples the audio lags the video, as the back end reports it; 0 without back end.
     int64_t behindAudioSamples();
+    /// Ordering of the audio against the video: 1 audio ahead, 0 equal, -1 audio behind; 0 without back end.
     int compareAudioVideoPTS();
+    /// The ordering, and `difference` = audio minus video in seconds as far as the back end reports it;
+    /// 0 (and `difference` untouched) without back end.
     int compareAudioVideoPTS(double& difference);
+    /// The ordering with the back end's difference as seconds + numerator / denominator; 0 (out-parameters
+    /// untouched) without back end.
     int compareAudioVideoPTS(int& seconds, int& numerator, int& denominator, bool& flag);
 
     /// The back end, still owned by this encoder (null when none).
