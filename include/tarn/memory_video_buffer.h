@@ -28,15 +28,15 @@ struct TARN_CODECS_EXPORT BufferProperties {
     int32_t bytesPerLineV;   ///< minimum bytes per line of the V plane
     int32_t bytesPerLineA;   ///< minimum bytes per line of the alpha plane
     uint32_t alignY;         ///< alignment in bytes of the start of the Y plane
-    uint32_t alignU;
-    uint32_t alignV;
-    uint32_t alignA;
+    uint32_t alignU;  ///< alignment of the start of the U plane
+    uint32_t alignV;  ///< alignment of the start of the V plane
+    uint32_t alignA;  ///< alignment of the start of the alpha plane
     bool skipAlpha;          ///< a clone leaves out the alpha plane
 };
 
 /// Field-by-field equality (not part of the layout; used by tests and callers comparing wishes).
 TARN_CODECS_EXPORT bool operator==(const BufferProperties& a, const BufferProperties& b);
-TARN_CODECS_EXPORT bool operator!=(const BufferProperties& a, const BufferProperties& b);
+TARN_CODECS_EXPORT bool operator!=(const BufferProperties& a, const BufferProperties& b);  ///< Not operator==.
 
 /// The process-wide defaults (alignment 8, no line minimums, skipAlpha): what callers pass when they
 /// have no wishes. Never changed by the library.
@@ -70,7 +70,7 @@ public:
     MemoryVideoBuffer(const MemoryVideoBuffer&) = delete;
     MemoryVideoBuffer& operator=(const MemoryVideoBuffer&) = delete;
 
-    MapMode mapMode() const override;
+    MapMode mapMode() const override;  ///< The mode of the current mapping; NotMapped when unmapped.
     /// Returns the aligned start and reports the usable size and bytes per line (through the non-null
     /// pointers). Fails with null, changing nothing, when already mapped, when there is no memory, or
     /// when `mode` is NotMapped. Nested mapping is counted by QVideoFrame, not here.

@@ -19,6 +19,7 @@ namespace tarn {
 /// Holds the pixel format enumeration so that the frame classes can inherit its enumerators
 /// (VideoFrame::Format_YUV420P). No data, no behaviour.
 struct PixelFormats {
+    /// Pixel format of a frame (values as described at the top of this header).
     enum TarnPixelFormat {
         Format_Invalid = 0,
         Format_ARGB32 = 1,
@@ -59,7 +60,7 @@ protected:
     PixelFormats() = default;
 };
 
-using TarnPixelFormat = PixelFormats::TarnPixelFormat;
+using TarnPixelFormat = PixelFormats::TarnPixelFormat;  ///< The pixel format enumeration at namespace level.
 
 /// The printable name of a format ("Format_YUV420P"); "Unregistred format" for a value without a name
 /// (8 included). Thread-safe.

@@ -20,8 +20,8 @@ public:
     /// Holds no context yet.
     ScaleContext();
     ~ScaleContext();
-    ScaleContext(const ScaleContext& other);
-    ScaleContext& operator=(const ScaleContext& other);
+    ScaleContext(const ScaleContext& other);  ///< Shares other's context.
+    ScaleContext& operator=(const ScaleContext& other);  ///< Shares other's context, dropping this one's reference.
 
     /// The held context, or null. Valid until the next call that uses this holder or a copy of it.
     SwsContext* context() const;

@@ -51,17 +51,17 @@ public:
 
     /// Null handle.
     VideoFrame();
-    VideoFrame(const VideoFrame& other);
-    VideoFrame(VideoFrame&& other) noexcept;
+    VideoFrame(const VideoFrame& other);  ///< Shares other's implementation.
+    VideoFrame(VideoFrame&& other) noexcept;  ///< Takes other's reference; other becomes null.
     /// Assignment from a handle sharing the same implementation does nothing.
     VideoFrame& operator=(const VideoFrame& other);
-    VideoFrame& operator=(VideoFrame&& other) noexcept;
+    VideoFrame& operator=(VideoFrame&& other) noexcept;  ///< Takes other's reference.
     /// Drops this reference; the last one destroys the implementation.
     ~VideoFrame();
 
     /// Equal when both share one implementation (two null handles are equal).
     bool operator==(const VideoFrame& other) const { return d == other.d; }
-    bool operator!=(const VideoFrame& other) const { return d != other.d; }
+    bool operator!=(const VideoFrame& other) const { return d != other.d; }  ///< Not operator==.
 
     /// Takes over a back end's decoded picture (see VideoFrameQt(DecodedFrame&&)).
     explicit VideoFrame(tarncodecs::DecodedFrame&& decoded);
@@ -75,6 +75,7 @@ public:
     /// Separate-plane frames sharing the given planes.
     VideoFrame(const QVideoFrame& y, const QVideoFrame& u, const QVideoFrame& v, const QVideoFrame& a,
                TarnPixelFormat format);
+    /// As above, no alpha plane.
     VideoFrame(const QVideoFrame& y, const QVideoFrame& u, const QVideoFrame& v, TarnPixelFormat format);
     /// Single plane, Qt-allocated, format used as QVideoFrame::PixelFormat.
     VideoFrame(int bytes, int width, int height, int bytesPerLine, TarnPixelFormat format);
@@ -103,33 +104,33 @@ public:
     long long decodingDurationNanoSecs() const;    ///< 0
     int width() const;                             ///< 0 (of planeY)
     int height() const;                            ///< 0
-    int widthY() const;
-    int heightY() const;
-    int widthU() const;
-    int heightU() const;
-    int widthV() const;
-    int heightV() const;
-    int widthA() const;
-    int heightA() const;
+    int widthY() const;  ///< 0 on a null handle.
+    int heightY() const;  ///< 0
+    int widthU() const;  ///< 0
+    int heightU() const;  ///< 0
+    int widthV() const;  ///< 0
+    int heightV() const;  ///< 0
+    int widthA() const;  ///< 0
+    int heightA() const;  ///< 0
     int bytesPerLine() const;                      ///< same as bytesPerLineY(); 0 while unmapped
-    int bytesPerLineY() const;
-    int bytesPerLineU() const;
-    int bytesPerLineV() const;
-    int bytesPerLineA() const;
+    int bytesPerLineY() const;  ///< 0; 0 while unmapped
+    int bytesPerLineU() const;  ///< 0
+    int bytesPerLineV() const;  ///< 0
+    int bytesPerLineA() const;  ///< 0
     int mappedBytes() const;                       ///< of planeY
-    int mappedBytesY() const;
-    int mappedBytesU() const;
-    int mappedBytesV() const;
-    int mappedBytesA() const;
+    int mappedBytesY() const;  ///< 0; 0 while unmapped
+    int mappedBytesU() const;  ///< 0
+    int mappedBytesV() const;  ///< 0
+    int mappedBytesA() const;  ///< 0
     uchar* bits() const;                           ///< null; null too while unmapped
-    uchar* bitsY() const;
-    uchar* bitsU() const;
-    uchar* bitsV() const;
-    uchar* bitsA() const;
+    uchar* bitsY() const;  ///< null; null while unmapped
+    uchar* bitsU() const;  ///< null
+    uchar* bitsV() const;  ///< null
+    uchar* bitsA() const;  ///< null
     /// Plane bits plus y rows; null on a null handle or an unmapped plane.
     uchar* lineY(int y) const;
-    uchar* lineU(int y) const;
-    uchar* lineV(int y) const;
+    uchar* lineU(int y) const;  ///< As lineY, U plane.
+    uchar* lineV(int y) const;  ///< As lineY, V plane.
     TarnPixelFormat pixelFormat() const;           ///< Format_Invalid
     bool areSeparatePlanes() const;                ///< false
     bool isMapped();                               ///< false
@@ -157,33 +158,33 @@ public:
 
     // ---- Writing (a null handle is bound to a new default implementation first) ------------------------
 
-    void setId(unsigned long long id);
-    void setStreamId(unsigned int streamId);
-    void setScale(unsigned short x, unsigned short y);
-    void setMaximalWidth(int width);
-    void setMaximalHeight(int height);
-    void setDecodingDurationNanoSecs(long long nanoSecs);
-    void setAttachedData(const QByteArray& data);
-    void setImage(const tarn::Image& image);
-    void setViewName(const QByteArray& name);
+    void setId(unsigned long long id);  ///< See VideoFrameQt::setId.
+    void setStreamId(unsigned int streamId);  ///< See VideoFrameQt::setStreamId.
+    void setScale(unsigned short x, unsigned short y);  ///< See VideoFrameQt::setScale.
+    void setMaximalWidth(int width);  ///< Stored only.
+    void setMaximalHeight(int height);  ///< Stored only.
+    void setDecodingDurationNanoSecs(long long nanoSecs);  ///< Decoding time in nanoseconds.
+    void setAttachedData(const QByteArray& data);  ///< Caller data carried with the frame.
+    void setImage(const tarn::Image& image);  ///< Stores the image and marks it assigned.
+    void setViewName(const QByteArray& name);  ///< Stored only.
     /// Stores the text as UTF-8 bytes.
     void setViewName(const std::string& name);
 
     // ---- Mapping (false or nothing on a null handle) ----------------------------------------------------
 
-    bool map(MapMode mode);
+    bool map(MapMode mode);  ///< See VideoFrameQt::map; false on a null handle.
     /// Maps read-only.
     bool map() const;
     /// True when already mapped, else map(mode).
     bool mapIfNotMapped(MapMode mode);
-    bool mapIfNotMapped() const;
-    void unmap();
-    void unmap() const;
+    bool mapIfNotMapped() const;  ///< mapIfNotMapped with ReadOnly.
+    void unmap();  ///< See VideoFrameQt::unmap().
+    void unmap() const;  ///< See VideoFrameQt::unmap() const.
 
     // ---- Plane geometry ---------------------------------------------------------------------------------
 
-    static QString pixelFormatName(TarnPixelFormat format);
-    static QSize planeUVSize(const QSize& size, TarnPixelFormat format);
+    static QString pixelFormatName(TarnPixelFormat format);  ///< Same as tarn::pixelFormatName.
+    static QSize planeUVSize(const QSize& size, TarnPixelFormat format);  ///< See VideoFrameQt::planeUVSize.
     /// VideoFrameQt::planeUVGeometry on a width and height held in two integers.
     static bool planeUVGeometry(int& bytes, int& width, int& height, int& bytesPerLine, TarnPixelFormat& format);
 
@@ -192,22 +193,26 @@ public:
     // the frame-returning ones return a null handle, convertToQImage a null QImage, scaleTo false, and the
     // fills do nothing.
 
-    VideoFrame clone(const BufferProperties& properties) const;
-    VideoFrame clone(int align, bool withAlpha) const;
+    VideoFrame clone(const BufferProperties& properties) const;  ///< New handle to VideoFrameQt::clone(properties).
+    VideoFrame clone(int align, bool withAlpha) const;  ///< New handle to VideoFrameQt::clone(align, withAlpha).
+    /// New handle to VideoFrameQt::copy.
     VideoFrame copy(int x, int y, int w, int h, const BufferProperties& properties, bool fillOutside) const;
+    /// VideoFrameQt::convertToFormat; a null handle when it fails.
     VideoFrame convertToFormat(TarnPixelFormat format) const;
+    /// See VideoFrameQt::convertToQImage.
     QImage convertToQImage(TarnPixelFormat format, int x, int y, int w, int h, int imageWidth, int imageHeight,
                            int numX, int denX, int numY, int denY) const;
+    /// VideoFrameQt::scaleTo; false when either handle is null.
     bool scaleTo(VideoFrame& target, ScaleContext& context, int x, int y, int w, int h) const;
-    bool scaleTo(VideoFrame& target, int x, int y, int w, int h) const;
+    bool scaleTo(VideoFrame& target, int x, int y, int w, int h) const;  ///< As above with a one-call context.
     /// Blends `overlay` into this frame at (x, y); false on every refusal, both frames left unmapped.
     bool alphaBlending(int x, int y, const VideoFrame& overlay, int alpha);
-    void fillRgb(unsigned int rgb, const tarn::Rect& rect);
+    void fillRgb(unsigned int rgb, const tarn::Rect& rect);  ///< See VideoFrameQt::fillRgb.
     /// Clips the rectangle to the frame first.
     void fillYuv(unsigned int yuv, const tarn::Rect& rect);
-    void fillY(unsigned char value, const tarn::Rect& rect);
-    void fillU(unsigned char value, const tarn::Rect& rect);
-    void fillV(unsigned char value, const tarn::Rect& rect);
+    void fillY(unsigned char value, const tarn::Rect& rect);  ///< See VideoFrameQt::fillY.
+    void fillU(unsigned char value, const tarn::Rect& rect);  ///< See VideoFrameQt::fillU.
+    void fillV(unsigned char value, const tarn::Rect& rect);  ///< See VideoFrameQt::fillV.
     /// Writes the frame as an image file (format from the suffix). Failures are not reported.
     void save(const QString& fileName) const;
 

@@ -106,60 +106,67 @@ public:
 
     // ---- Metadata -------------------------------------------------------------------------------------
 
-    unsigned long long id() const { return m_id; }
-    void setId(unsigned long long id) { m_id = id; }
-    unsigned int streamId() const { return m_streamId; }
-    void setStreamId(unsigned int streamId) { m_streamId = streamId; }
-    unsigned short getScaleX() const { return m_scaleX; }
-    unsigned short getScaleY() const { return m_scaleY; }
+    unsigned long long id() const { return m_id; }  ///< Frame identifier; 0 unless set.
+    void setId(unsigned long long id) { m_id = id; }  ///< Sets id().
+    unsigned int streamId() const { return m_streamId; }  ///< Stream the frame belongs to.
+    void setStreamId(unsigned int streamId) { m_streamId = streamId; }  ///< Sets streamId().
+    unsigned short getScaleX() const { return m_scaleX; }  ///< Horizontal scale factor (1 unless set).
+    unsigned short getScaleY() const { return m_scaleY; }  ///< Vertical scale factor (1 unless set).
+    /// Sets getScaleX() and getScaleY().
     void setScale(unsigned short x, unsigned short y)
     {
         m_scaleX = x;
         m_scaleY = y;
     }
-    int maximalWidth() const { return m_maximalWidth; }
-    void setMaximalWidth(int width) { m_maximalWidth = width; }
-    int maximalHeight() const { return m_maximalHeight; }
-    void setMaximalHeight(int height) { m_maximalHeight = height; }
+    int maximalWidth() const { return m_maximalWidth; }  ///< Stored only; 0 unless set.
+    void setMaximalWidth(int width) { m_maximalWidth = width; }  ///< Sets maximalWidth().
+    int maximalHeight() const { return m_maximalHeight; }  ///< Stored only; 0 unless set.
+    void setMaximalHeight(int height) { m_maximalHeight = height; }  ///< Sets maximalHeight().
+    /// Time spent decoding, in nanoseconds.
     long long decodingDurationNanoSecs() const { return m_decodingDurationNanoSecs; }
+    /// Sets decodingDurationNanoSecs().
     void setDecodingDurationNanoSecs(long long nanoSecs) { m_decodingDurationNanoSecs = nanoSecs; }
+    /// Host-set load time (ms since epoch).
     long long imageClientSystemLoadTimeMSecsSinceEpoch() const { return m_imageClientSystemLoadTimeMSecsSinceEpoch; }
+    /// Sets the load time.
     void setImageClientSystemLoadTimeMSecsSinceEpoch(long long msecs) { m_imageClientSystemLoadTimeMSecsSinceEpoch = msecs; }
-    bool useAlpha() const { return m_useAlpha; }
-    bool areSeparatePlanes() const { return m_separatePlanes; }
+    bool useAlpha() const { return m_useAlpha; }  ///< The alpha flag the constructors set (see each).
+    bool areSeparatePlanes() const { return m_separatePlanes; }  ///< Separate-plane (true) or single-plane frame.
 
-    QByteArray attachedData() const { return m_attachedData; }
+    QByteArray attachedData() const { return m_attachedData; }  ///< Caller data carried with the frame.
     /// Assigns the attached data into `out` and returns it.
     QByteArray& attachedData(QByteArray& out) const;
-    void setAttachedData(const QByteArray& data) { m_attachedData = data; }
+    void setAttachedData(const QByteArray& data) { m_attachedData = data; }  ///< Sets attachedData().
 
-    QByteArray viewName() const { return m_viewName; }
-    void setViewName(const QByteArray& name) { m_viewName = name; }
+    QByteArray viewName() const { return m_viewName; }  ///< Name of the view showing the frame; stored only.
+    void setViewName(const QByteArray& name) { m_viewName = name; }  ///< Sets viewName().
 
     /// The compressed image the frame came from.
     tarn::Image image() const { return m_image; }
-    const tarn::Image& imageRef() const { return m_image; }
+    const tarn::Image& imageRef() const { return m_image; }  ///< image() without a copy; valid while the frame lives.
     /// Stores the image and marks it assigned (the frame is then no longer null).
     void setImage(const tarn::Image& image);
-    bool isNullImage() const { return m_image.isNull(); }
-    bool isValidImage() const { return !m_image.isNull(); }
+    bool isNullImage() const { return m_image.isNull(); }  ///< Whether image() is null.
+    bool isValidImage() const { return !m_image.isNull(); }  ///< Whether image() is not null.
     /// Whether an image was assigned by setImage, clone or scaleTo.
     bool isImageAssigned() const { return m_imageAssigned; }
 
+    /// Host timer; stored only.
     tarn::ElapsedTimer& elapsedTimerSinceImageLoad() { return m_elapsedTimerSinceImageLoad; }
+    /// Sets the host timer.
     void setElapsedTimerSinceImageLoad(const tarn::ElapsedTimer& timer) { m_elapsedTimerSinceImageLoad = timer; }
 
     /// Stored only; the library gives them no meaning.
     std::list<QRect>& decorationsRectsRef() { return m_decorationsRects; }
-    tarn::RenderingTimings& timingInfoRef() { return m_timingInfo; }
+    tarn::RenderingTimings& timingInfoRef() { return m_timingInfo; }  ///< Host rendering timings; stored only.
 
     // ---- Planes ---------------------------------------------------------------------------------------
 
     /// Copies of the planes (sharing their buffers).
     QVideoFrame qVideoFrameY() const { return m_planeY; }
-    QVideoFrame qVideoFrameU() const { return m_planeU; }
-    QVideoFrame qVideoFrameV() const { return m_planeV; }
-    QVideoFrame qVideoFrameA() const { return m_planeA; }
+    QVideoFrame qVideoFrameU() const { return m_planeU; }  ///< U plane.
+    QVideoFrame qVideoFrameV() const { return m_planeV; }  ///< V plane.
+    QVideoFrame qVideoFrameA() const { return m_planeA; }  ///< Alpha plane (invalid when there is none).
 
     /// `format` for a separate-plane frame, else planeY's Qt pixel format.
     TarnPixelFormat pixelFormat() const;
@@ -168,37 +175,37 @@ public:
     /// Whether planeY is a valid QVideoFrame.
     bool isValid() const { return m_planeY.isValid(); }
 
-    int width() const { return m_planeY.width(); }
-    int height() const { return m_planeY.height(); }
-    int widthY() const { return m_planeY.width(); }
-    int widthU() const { return m_planeU.width(); }
-    int widthV() const { return m_planeV.width(); }
-    int widthA() const { return m_planeA.width(); }
-    int heightY() const { return m_planeY.height(); }
-    int heightU() const { return m_planeU.height(); }
-    int heightV() const { return m_planeV.height(); }
-    int heightA() const { return m_planeA.height(); }
+    int width() const { return m_planeY.width(); }  ///< Width of planeY in pixels.
+    int height() const { return m_planeY.height(); }  ///< Height of planeY in pixels.
+    int widthY() const { return m_planeY.width(); }  ///< Same as width().
+    int widthU() const { return m_planeU.width(); }  ///< Width of the U plane.
+    int widthV() const { return m_planeV.width(); }  ///< Width of the V plane.
+    int widthA() const { return m_planeA.width(); }  ///< Width of the alpha plane.
+    int heightY() const { return m_planeY.height(); }  ///< Same as height().
+    int heightU() const { return m_planeU.height(); }  ///< Height of the U plane.
+    int heightV() const { return m_planeV.height(); }  ///< Height of the V plane.
+    int heightA() const { return m_planeA.height(); }  ///< Height of the alpha plane.
     /// Line widths and mapped sizes as the mapped planes report them (0 while unmapped).
     int bytesPerLine() const { return m_planeY.bytesPerLine(); }
-    int bytesPerLineY() const { return m_planeY.bytesPerLine(); }
-    int bytesPerLineU() const { return m_planeU.bytesPerLine(); }
-    int bytesPerLineV() const { return m_planeV.bytesPerLine(); }
-    int bytesPerLineA() const { return m_planeA.bytesPerLine(); }
-    int mappedBytes() const { return m_planeY.mappedBytes(); }
-    int mappedBytesY() const { return m_planeY.mappedBytes(); }
-    int mappedBytesU() const { return m_planeU.mappedBytes(); }
-    int mappedBytesV() const { return m_planeV.mappedBytes(); }
-    int mappedBytesA() const { return m_planeA.mappedBytes(); }
+    int bytesPerLineY() const { return m_planeY.bytesPerLine(); }  ///< Same as bytesPerLine().
+    int bytesPerLineU() const { return m_planeU.bytesPerLine(); }  ///< Of the U plane.
+    int bytesPerLineV() const { return m_planeV.bytesPerLine(); }  ///< Of the V plane.
+    int bytesPerLineA() const { return m_planeA.bytesPerLine(); }  ///< Of the alpha plane.
+    int mappedBytes() const { return m_planeY.mappedBytes(); }  ///< Mapped size of planeY.
+    int mappedBytesY() const { return m_planeY.mappedBytes(); }  ///< Same as mappedBytes().
+    int mappedBytesU() const { return m_planeU.mappedBytes(); }  ///< Of the U plane.
+    int mappedBytesV() const { return m_planeV.mappedBytes(); }  ///< Of the V plane.
+    int mappedBytesA() const { return m_planeA.mappedBytes(); }  ///< Of the alpha plane.
     /// Pixel pointers: null unless the plane is mapped.
     uchar* bits() const { return m_planeY.bits(); }
-    uchar* bitsY() const { return m_planeY.bits(); }
-    uchar* bitsU() const { return m_planeU.bits(); }
-    uchar* bitsV() const { return m_planeV.bits(); }
-    uchar* bitsA() const { return m_planeA.bits(); }
+    uchar* bitsY() const { return m_planeY.bits(); }  ///< Same as bits().
+    uchar* bitsU() const { return m_planeU.bits(); }  ///< Of the U plane.
+    uchar* bitsV() const { return m_planeV.bits(); }  ///< Of the V plane.
+    uchar* bitsA() const { return m_planeA.bits(); }  ///< Of the alpha plane.
     /// Start of row y of a plane: null when the plane is not mapped. y is not checked.
     uchar* lineY(int y) const;
-    uchar* lineU(int y) const;
-    uchar* lineV(int y) const;
+    uchar* lineU(int y) const;  ///< Row y of the U plane (chroma rows).
+    uchar* lineV(int y) const;  ///< Row y of the V plane (chroma rows).
 
     // ---- Mapping --------------------------------------------------------------------------------------
 
@@ -209,7 +216,7 @@ public:
     bool map() const;
     /// True at once when already mapped (separate-plane: Y, U and V mapped), else map(mode).
     bool mapIfNotMapped(QAbstractVideoBuffer::MapMode mode);
-    bool mapIfNotMapped() const;
+    bool mapIfNotMapped() const;  ///< mapIfNotMapped(ReadOnly).
     /// Single-plane: planeY mapped. Separate-plane: Y, U and V mapped (the alpha plane is not consulted).
     bool isMapped() const;
     /// The map mode of planeY.
@@ -223,20 +230,20 @@ public:
     // Chroma sizes round up ((n + 1) / 2), chroma positions round down (n / 2). Only Format_YUV420P
     // (2 x 2), Format_YUV422P (2 x 1) and Format_YUV444P (1 x 1) differ from the luma geometry.
 
-    static QString pixelFormatName(TarnPixelFormat format);
-    static int horizontalDecimationUV(TarnPixelFormat format);
-    static int verticalDecimationUV(TarnPixelFormat format);
-    static int planeUVWidth(TarnPixelFormat format, int width);
-    static int planeUVHeight(TarnPixelFormat format, int height);
-    static QSize planeUVSize(const QSize& size, TarnPixelFormat format);
-    static int xPosPlaneUV(TarnPixelFormat format, int x);
-    static int yPosPlaneUV(TarnPixelFormat format, int y);
+    static QString pixelFormatName(TarnPixelFormat format);  ///< Same as tarn::pixelFormatName.
+    static int horizontalDecimationUV(TarnPixelFormat format);  ///< 2 for Format_YUV420P and Format_YUV422P, else 1.
+    static int verticalDecimationUV(TarnPixelFormat format);  ///< 2 for Format_YUV420P, else 1.
+    static int planeUVWidth(TarnPixelFormat format, int width);  ///< Chroma width for a luma width.
+    static int planeUVHeight(TarnPixelFormat format, int height);  ///< Chroma height for a luma height.
+    static QSize planeUVSize(const QSize& size, TarnPixelFormat format);  ///< planeUVWidth x planeUVHeight.
+    static int xPosPlaneUV(TarnPixelFormat format, int x);  ///< Chroma column of luma column x.
+    static int yPosPlaneUV(TarnPixelFormat format, int y);  ///< Chroma row of luma row y.
     /// For Format_YUV420P: bytes / 4, size / 2, bytesPerLine / 2 (truncating), format Format_Y8, true.
     /// Any other format: nothing changed, false.
     static bool planeUVGeometry(int& bytes, QSize& size, int& bytesPerLine, TarnPixelFormat& format);
     /// The static rules with the frame's stored planar format.
     int xPosPlaneUV(int x) const;
-    int yPosPlaneUV(int y) const;
+    int yPosPlaneUV(int y) const;  ///< Chroma row of luma row y.
 
     // ---- Operations ----------------------------------------------------------------------------------
     // Implemented in their own source files (frame operations, scaling, QImage conversion).
@@ -251,21 +258,21 @@ public:
     /// Cropped copy of (x, y, w, h) with alpha plane, one alignment (p.alignY) for all planes; outside the
     /// source 0 (luma, alpha) and 128 (chroma) when fillOutside. No metadata.
     VideoFrameQt copy(int x, int y, int w, int h, const BufferProperties& p, bool fillOutside) const;
-    VideoFrameQt copy(const QRect& rect, const BufferProperties& p, bool fillOutside) const;
+    VideoFrameQt copy(const QRect& rect, const BufferProperties& p, bool fillOutside) const;  ///< copy() of a QRect.
 
     /// Fills the rectangle (x, top, w, h) of Y, U and V, clipped to the frame (w or h below 1: to the
     /// edge). The frame must be mapped for writing.
     void fill(int y, int u, int v, int x, int top, int w, int h);
     /// Converts a QRgb colour to BT.601 studio-range YUV, then fill.
     void fill(unsigned int rgb, const QRect& rect);
-    void fill(QColor color, const QRect& rect);
-    void fillRgb(unsigned int rgb, const tarn::Rect& rect);
+    void fill(QColor color, const QRect& rect);  ///< fill() with the colour's RGB (alpha ignored).
+    void fillRgb(unsigned int rgb, const tarn::Rect& rect);  ///< fill(rgb, rect) with a tarn::Rect.
     /// Y in bits 16..23, U 8..15, V 0..7.
     void fillYuv(unsigned int yuv, const tarn::Rect& rect);
     /// One plane, in that plane's coordinates, not clipped.
     void fillY(unsigned char value, const tarn::Rect& rect);
-    void fillU(unsigned char value, const tarn::Rect& rect);
-    void fillV(unsigned char value, const tarn::Rect& rect);
+    void fillU(unsigned char value, const tarn::Rect& rect);  ///< fillY for the U plane (chroma coordinates).
+    void fillV(unsigned char value, const tarn::Rect& rect);  ///< fillY for the V plane (chroma coordinates).
     /// Has no effect.
     void applyFrame(int x, int y, const VideoFrameQt& overlay, unsigned char alpha, double factor);
     /// Copies id, attachedData, viewName, streamId, image and decodingDurationNanoSecs from `other`.
@@ -273,13 +280,22 @@ public:
 
     /// Resamples (x, y, w, h) of this frame into the whole of `target` through libswscale, keeping the
     /// scaler context in `context` between calls.
+    ///
+    /// Negative x or y count from the right/bottom edge; negative w or h mean "to the edge". Both frames need
+    /// separate Y, U and V planes; a target of Format_Invalid takes the source format. The target's scale, id,
+    /// streamId, attachedData, image and decoding duration are set from this frame first, also when the call
+    /// fails. False (frames left mapped as they were) when a plane is missing or cannot be mapped, the rectangle
+    /// is empty or outside the planes, or libswscale refuses the formats; true after the resample, both frames
+    /// then unmapped.
     bool scaleTo(VideoFrameQt& target, ScaleContext& context, int x, int y, int w, int h) const;
+    /// scaleTo with a context used for this call only.
     bool scaleTo(VideoFrameQt& target, int x, int y, int w, int h) const;
 
     /// Renders (x, y, w, h) into a QImage::Format_RGB32 image (the format argument has no effect).
     QImage convertToQImage(TarnPixelFormat format, int x, int y, int w, int h, int imageWidth, int imageHeight,
                            int numX, int denX, int numY, int denY) const;
-    /// Returns a null frame.
+    /// A new separate-plane frame in Format_YUV420P, Format_YUV422P or Format_YUV444P, resampled through
+    /// scaleTo; a null frame for any other format, an invalid or empty source, or a failed conversion.
     VideoFrameQt convertToFormat(TarnPixelFormat format) const;
 
 protected:
