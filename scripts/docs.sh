@@ -4,6 +4,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 cd "$root"
-mkdir -p build
+mkdir -p build/docs
 doxygen docs/Doxyfile
 echo "docs: open $root/build/docs/html/index.html"
