@@ -5,7 +5,7 @@
 namespace tarncodecs::_private {
 namespace {
 
-// Code specifications as in JPEG: counts of codes of length 1..16, then the symbols in code order.
+// Code tables given as in JPEG: counts of codes of length 1..16, then the symbols in code order.
 
 constexpr uint8_t kCounts0[16] = {0x00, 0x01, 0x02, 0x02, 0x06, 0x06, 0x04, 0x08,
                                   0x05, 0x0A, 0x0A, 0x0A, 0x0D, 0x01, 0x01, 0xB1};
