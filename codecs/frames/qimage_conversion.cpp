@@ -275,8 +275,13 @@ bool qimage2videoFrame(const QImage& image, VideoFrame& frame, int x, int y, boo
     if (!scaler)
         return finish(false);
 
-    const uint8_t* source[4] = {image.constBits(), nullptr, nullptr, nullptr};
-    const int sourceStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    // The image is read through a padded copy: libswscale reads past the end of the last row.
+    const frameops::PaddedSource padded(image.constBits(), static_cast<int>(image.bytesPerLine()),
+                                        sourceColumns * (image.depth() / 8), sourceRows);
+    if (!padded.data())
+        return finish(false);
+    const uint8_t* source[4] = {padded.data(), nullptr, nullptr, nullptr};
+    const int sourceStride[4] = {padded.stride(), 0, 0, 0};
     frameops::SwsTargetPlane planes[4];
     uint8_t* startY = target->bitsY() + static_cast<int64_t>(y0) * target->bytesPerLineY() + x0;
     uint8_t* startU = target->bitsU() + static_cast<int64_t>(chromaY) * target->bytesPerLineU() + chromaX;

@@ -46,6 +46,26 @@ int paddedStride(int width, int bytesPerPixel)
     return static_cast<int>((bytes + 63) & ~int64_t{63});
 }
 
+void PaddedSource::Free::operator()(uint8_t* memory) const
+{
+    av_free(memory);
+}
+
+PaddedSource::PaddedSource(const uint8_t* data, int stride, int rowBytes, int rows)
+{
+    if (!data || rowBytes < 1 || rows < 1 || stride < rowBytes)
+        return;
+    const int padded = paddedStride(rowBytes, 1);
+    const size_t bytes = static_cast<size_t>(padded) * static_cast<size_t>(rows) + kSwsRowSlackBytes;
+    m_memory.reset(static_cast<uint8_t*>(av_mallocz(bytes)));
+    if (!m_memory)
+        return;
+    m_stride = padded;
+    for (int row = 0; row < rows; ++row)
+        std::memcpy(m_memory.get() + static_cast<size_t>(row) * padded,
+                    data + static_cast<int64_t>(row) * stride, static_cast<size_t>(rowBytes));
+}
+
 bool scaleWithRowSlack(SwsContext* context, const uint8_t* const source[4], const int sourceStride[4],
                        int sourceRows, AVPixelFormat targetFormat, int targetWidth, int targetHeight,
                        const SwsTargetPlane target[4])

@@ -9,6 +9,7 @@
 // converts into a padded temporary and copies the visible rectangle.
 
 #include <cstdint>
+#include <memory>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -39,6 +40,23 @@ bool swsCanWrite(int format);
 bool scaleWithRowSlack(SwsContext* context, const uint8_t* const source[4], const int sourceStride[4],
                        int sourceRows, AVPixelFormat targetFormat, int targetWidth, int targetHeight,
                        const SwsTargetPlane target[4]);
+
+/// A copy of a packed source picture with kSwsRowSlackBytes of room after every row: libswscale's
+/// vector loads read up to 16 bytes past the end of a row, which past the last row of a caller's image
+/// would be outside its memory. Empty (data() null) when the copy cannot be allocated.
+class PaddedSource {
+public:
+    PaddedSource(const uint8_t* data, int stride, int rowBytes, int rows);
+    const uint8_t* data() const { return m_memory.get(); }
+    int stride() const { return m_stride; }
+
+private:
+    struct Free {
+        void operator()(uint8_t* memory) const;
+    };
+    std::unique_ptr<uint8_t, Free> m_memory;
+    int m_stride = 0;
+};
 
 /// Bytes per row for a padded image of `width` pixels of `bytesPerPixel` each: room for the overshoot,
 /// rounded to 64.
