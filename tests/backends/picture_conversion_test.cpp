@@ -55,9 +55,11 @@ TEST(PictureConversionTest, ConversionsWriteExactlyTheVisibleRectangle)
     for (int width : {1, 5, 17, 61, 63}) {
         const int height = 7;
         const int chromaWidth = (width + 1) / 2;
-        // 4:2:2 source, tightly packed
-        std::vector<uint8_t> y(static_cast<size_t>(width) * height), u(static_cast<size_t>(chromaWidth) * height),
-            v(static_cast<size_t>(chromaWidth) * height);
+        // 4:2:2 source, tightly packed rows; 64 bytes after the last row, where libswscale's vector loads
+        // may read (decoded frames have that room too).
+        const size_t tail = 64;
+        std::vector<uint8_t> y(static_cast<size_t>(width) * height + tail),
+            u(static_cast<size_t>(chromaWidth) * height + tail), v(static_cast<size_t>(chromaWidth) * height + tail);
         for (auto* plane : {&y, &u, &v})
             for (auto& byte : *plane)
                 byte = static_cast<uint8_t>(random());

@@ -37,6 +37,11 @@ struct MatrixCase {
     double minPsnr;  ///< 99: raw video must come back exactly
 };
 
+void PrintTo(const MatrixCase& matrixCase, std::ostream* out)
+{
+    *out << matrixCase.file;
+}
+
 class AVEncoderMatrix : public testing::TestWithParam<MatrixCase> {};
 
 TEST_P(AVEncoderMatrix, FileReadsBackAsWritten)

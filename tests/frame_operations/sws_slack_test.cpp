@@ -17,7 +17,10 @@ namespace tarn::frameops {
 namespace {
 
 struct Yuv420Source {
-    Yuv420Source(int w, int h) : width(w), height(h), y(w * h), u(((w + 1) / 2) * ((h + 1) / 2)), v(u.size())
+    static constexpr int kTail = 64;
+    // Each plane keeps 64 bytes after its last row: libswscale's vector loads read past a row's end.
+    Yuv420Source(int w, int h)
+        : width(w), height(h), y(w * h + kTail), u(((w + 1) / 2) * ((h + 1) / 2) + kTail), v(u.size())
     {
         for (size_t i = 0; i < y.size(); ++i)
             y[i] = static_cast<uint8_t>(i * 13 + 7);

@@ -4,6 +4,7 @@
 // units a decoder takes. Used by the tests, the demo and the command-line tool; not part of the library.
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct SampleMedia {
     int frames;                  ///< pictures in the clip, including those that come out only when draining
     std::string description;
 };
+
+/// Names a sample in test output (instead of printing the record's raw bytes).
+inline void PrintTo(const SampleMedia& sample, std::ostream* out)
+{
+    *out << sample.file;
+}
 
 /// Every sample, one or more per FFmpeg codec kind (see tests/data/README.md).
 const std::vector<SampleMedia>& sampleMedia();
