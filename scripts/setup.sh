@@ -10,7 +10,7 @@ packages=(
   libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  python3 doxygen
+  python3 doxygen valgrind fonts-dejavu-core
 )
 
 missing=()
