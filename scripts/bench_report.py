@@ -51,7 +51,8 @@ def main():
     benchmarks, context = load(results_dir)
     lines = ["# Benchmarks", "",
              "Written by `scripts/benchmarks.sh` from one run of every benchmark binary. Each figure is",
-             "compared with its anchor measured in the same run (medians of the repetitions); the machine may be\n"
+             "compared with its anchor measured in the same run: the repetitions of a binary's benchmarks run",
+             "interleaved in random order, and each figure is the median of its repetitions; the machine may be",
              "shared and noisy.", "",
              f"- CPUs: {context.get('num_cpus', '?')} at {context.get('mhz_per_cpu', '?')} MHz",
              f"- Date: {context.get('date', '?')}",

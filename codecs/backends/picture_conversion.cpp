@@ -1,13 +1,8 @@
 #include "codecs/backends/picture_conversion.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -30,28 +25,18 @@ int planeRows(const AVPixFmtDescriptor* descriptor, int plane, int height)
     return chroma ? AV_CEIL_RSHIFT(height, descriptor->log2_chroma_h) : height;
 }
 
-// Copies rows with non-temporal stores where the target is 16-byte aligned: a decoded picture is written
-// once and read much later, so it should not push the decoder's reference pictures out of the caches.
+// Plain row copies: measured faster here than non-temporal stores for decoded pictures, whose source rows
+// are often still in the caches.
 void copyRows(uint8_t* target, int targetStride, const uint8_t* source, int sourceStride, int rowBytes, int rows)
 {
-    for (int row = 0; row < rows; ++row) {
-        uint8_t* out = target + static_cast<ptrdiff_t>(row) * targetStride;
-        const uint8_t* in = source + static_cast<ptrdiff_t>(row) * sourceStride;
-        size_t left = static_cast<size_t>(rowBytes);
-#if defined(__SSE2__)
-        const size_t head = std::min(left, static_cast<size_t>((16 - reinterpret_cast<uintptr_t>(out) % 16) % 16));
-        std::memcpy(out, in, head);
-        out += head;
-        in += head;
-        left -= head;
-        for (; left >= 16; left -= 16, out += 16, in += 16)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
-#endif
-        std::memcpy(out, in, left);
+    if (targetStride == sourceStride && targetStride == rowBytes) {
+        std::memcpy(target, source, static_cast<size_t>(rowBytes) * static_cast<size_t>(rows));
+        return;
     }
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
+    for (int row = 0; row < rows; ++row) {
+        std::memcpy(target + static_cast<ptrdiff_t>(row) * targetStride,
+                    source + static_cast<ptrdiff_t>(row) * sourceStride, static_cast<size_t>(rowBytes));
+    }
 }
 
 // Same-format copies of planar 8-bit layouts bypass the scaler (which would copy the same bytes).
