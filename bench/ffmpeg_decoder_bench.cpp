@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 
+#include "codecs/backends/block_cache.h"
 #include "codecs/backends/codec_decoder.h"
 #include "codecs/backends/ffmpeg_ptr.h"
 #include "sample-media/sample_media.h"
@@ -195,6 +196,9 @@ void BM_CodecDecoder_H264_1080p_Memory(benchmark::State& state)
 {
     Stream& s = stream("1920x1080", 50);
     for (auto _ : state) {
+        // Blocks recycled from earlier runs are live heap already; start from an empty cache so that
+        // the figure shows the whole of what decoding holds.
+        _private::BlockCache::instance().clear();
         HeapPeak heap;
         auto decoder = createCodecDecoder(H264, false);
         decodeThroughLibrary(*decoder, s, &heap);

@@ -1,11 +1,30 @@
 #include <tarn/codec_types.h>
 
+#include "codecs/backends/block_cache.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
 
 namespace tarncodecs {
+namespace {
+
+// Owned blocks come from the block cache, which recycles the large ones (decoded planes).
+uint8_t* allocateWithTail(uint32_t capacity)
+{
+    uint8_t* block = _private::BlockCache::instance().allocate(static_cast<size_t>(capacity) + Buffer::kTailPadding);
+    if (block)
+        std::memset(block + capacity, 0, Buffer::kTailPadding);
+    return block;
+}
+
+void freeBlock(uint8_t* block, uint32_t capacity)
+{
+    _private::BlockCache::instance().release(block, static_cast<size_t>(capacity) + Buffer::kTailPadding);
+}
+
+}  // namespace
 
 uint32_t Buffer::reservedCapacity(uint32_t n)
 {
@@ -32,7 +51,7 @@ Buffer::~Buffer()
 void Buffer::release()
 {
     if (m_owned)
-        std::free(m_data);
+        freeBlock(m_data, m_capacity);
     m_data = nullptr;
     m_size = 0;
     m_capacity = 0;
@@ -41,10 +60,9 @@ void Buffer::release()
 
 bool Buffer::allocateBlock(uint32_t capacity)
 {
-    auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(capacity) + kTailPadding));
+    uint8_t* block = allocateWithTail(capacity);
     if (!block)
         return false;
-    std::memset(block + capacity, 0, kTailPadding);
     m_data = block;
     m_capacity = capacity;
     m_owned = true;
@@ -105,14 +123,13 @@ bool Buffer::resize(uint32_t n)
     const uint32_t capacity = reservedCapacity(n);
     if (capacity == 0)
         return false;
-    auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(capacity) + kTailPadding));
+    uint8_t* block = allocateWithTail(capacity);
     if (!block)
         return false;
-    std::memset(block + capacity, 0, kTailPadding);
     if (m_size > 0 && m_data)
         std::memcpy(block, m_data, m_size);
     if (m_owned)
-        std::free(m_data);
+        freeBlock(m_data, m_capacity);
     m_data = block;
     m_capacity = capacity;
     m_owned = true;
