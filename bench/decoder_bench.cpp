@@ -1,7 +1,8 @@
 // Decoder::decode on a 1080p H.264 clip against a plain libavcodec send/receive loop over the same packets,
 // and the cost of copying and destroying a VideoFrame handle.
 //
-// The clip is made by the ffmpeg tool at start-up in /tmp (not committed): 30 frames of 1920x1080, 2 B-frames.
+// Two clips, made by the ffmpeg tool at start-up in /tmp (not committed), both 1920x1080 with 2 B-frames:
+// a clean synthetic pattern and a camera-like stream with noise.
 
 #include <benchmark/benchmark.h>
 
@@ -21,33 +22,49 @@ namespace {
 using Packets = std::vector<std::vector<uint8_t>>;
 namespace ff = tarncodecs::ffmpeg;
 
-const Packets& clip1080p()
+Packets readClip(const std::string& path, const std::string& ffmpegArguments)
 {
-    static const Packets packets = [] {
-        Packets result;
-        const std::string path = "/tmp/tarn_decoder_bench_1080p.h264";
-        const std::string command =
-            "ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 30 "
-            "-c:v libx264 -preset veryfast -x264-params bframes=2:keyint=30 -pix_fmt yuv420p " + path;
-        if (std::system(command.c_str()) != 0)
-            return result;
-        AVFormatContext* raw = nullptr;
-        if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
-            return result;
-        ff::InputFormatContextPtr input(raw);
-        ff::PacketPtr packet(av_packet_alloc());
-        while (av_read_frame(input.get(), packet.get()) >= 0) {
-            result.emplace_back(packet->data, packet->data + packet->size);
-            av_packet_unref(packet.get());
-        }
+    Packets result;
+    const std::string command = "ffmpeg -nostdin -y -loglevel error " + ffmpegArguments + " " + path;
+    if (std::system(command.c_str()) != 0)
         return result;
-    }();
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return result;
+    ff::InputFormatContextPtr input(raw);
+    ff::PacketPtr packet(av_packet_alloc());
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        result.emplace_back(packet->data, packet->data + packet->size);
+        av_packet_unref(packet.get());
+    }
+    return result;
+}
+
+// A clean synthetic pattern: small packets that decode quickly, so per-picture costs outside the
+// decoder weigh the most.
+const Packets& cleanClip()
+{
+    static const Packets packets =
+        readClip("/tmp/tarn_decoder_bench_1080p.h264",
+                 "-f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 30 -c:v libx264 -preset veryfast "
+                 "-x264-params bframes=2:keyint=30 -pix_fmt yuv420p");
     return packets;
 }
 
-void BM_DecoderDecode1080pH264(benchmark::State& state)
+// What a 1080p camera sends: a moving pattern with sensor-like noise, about 30 KB per picture
+// (6 Mbit/s at 25 pictures per second).
+const Packets& cameraClip()
 {
-    Packets packets = clip1080p();
+    static const Packets packets =
+        readClip("/tmp/tarn_decoder_bench_1080p_camera.h264",
+                 "-f lavfi -i testsrc2=size=1920x1080:rate=25 -vf noise=alls=4:allf=t -frames:v 50 -c:v libx264 "
+                 "-preset veryfast -crf 23 -bf 2 -g 25 -pix_fmt yuv420p");
+    return packets;
+}
+
+void BM_DecoderDecode1080pH264(benchmark::State& state, const Packets& (*clip)())
+{
+    Packets packets = clip();
     if (packets.empty()) {
         state.SkipWithError("could not make the 1080p clip");
         return;
@@ -69,9 +86,9 @@ void BM_DecoderDecode1080pH264(benchmark::State& state)
 }
 
 // The back end alone (createCodecDecoder), without the front end's frames: shows where the cost lies.
-void BM_CodecDecoderDecode1080pH264(benchmark::State& state)
+void BM_CodecDecoderDecode1080pH264(benchmark::State& state, const Packets& (*clip)())
 {
-    Packets packets = clip1080p();
+    Packets packets = clip();
     if (packets.empty()) {
         state.SkipWithError("could not make the 1080p clip");
         return;
@@ -90,9 +107,9 @@ void BM_CodecDecoderDecode1080pH264(benchmark::State& state)
 }
 
 // The same decoding without the library: one context, send every packet, receive every frame, drain.
-void BM_LibavcodecSendReceive1080pH264(benchmark::State& state)
+void BM_LibavcodecSendReceive1080pH264(benchmark::State& state, const Packets& (*clip)())
 {
-    Packets packets = clip1080p();
+    Packets packets = clip();
     if (packets.empty()) {
         state.SkipWithError("could not make the 1080p clip");
         return;
@@ -151,9 +168,12 @@ struct QuietLogs {
 }  // namespace
 
 // Subject and anchor run back to back in one process on the same packets; compare them within one run only.
-BENCHMARK(BM_DecoderDecode1080pH264)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_CodecDecoderDecode1080pH264)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_LibavcodecSendReceive1080pH264)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_DecoderDecode1080pH264, clean, cleanClip)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_CodecDecoderDecode1080pH264, clean, cleanClip)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_LibavcodecSendReceive1080pH264, clean, cleanClip)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_DecoderDecode1080pH264, camera, cameraClip)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_CodecDecoderDecode1080pH264, camera, cameraClip)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_LibavcodecSendReceive1080pH264, camera, cameraClip)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_VideoFrameCopyDestroy);
 
 BENCHMARK_MAIN();
