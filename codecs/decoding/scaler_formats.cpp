@@ -1,5 +1,7 @@
 #include "codecs/decoding/scaler_formats.h"
 
+#include "codecs/frames/frame_sws_formats.h"
+
 #include <cstring>
 #include <limits>
 
@@ -15,17 +17,7 @@ constexpr int kFormatYUV444P = 1002;
 
 AVPixelFormat ffmpegFormatOfImage(QImage::Format format)
 {
-    switch (format) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-        // AV_PIX_FMT_RGB32 is FFmpeg's native-endian ARGB word: BGRA bytes on little-endian machines,
-        // which is how Qt stores these two formats.
-        return AV_PIX_FMT_RGB32;
-    case QImage::Format_RGB888:
-        return AV_PIX_FMT_RGB24;
-    default:
-        return AV_PIX_FMT_NONE;
-    }
+    return frameops::swsFormatOfImage(format);
 }
 
 AVPixelFormat ffmpegFormatOfFrame(int tarnPixelFormat)

@@ -54,17 +54,6 @@ std::vector<VideoFrame> decodeAll(Decoder& decoder, std::vector<std::vector<uint
     return frames;
 }
 
-// The pixel format in which FFmpeg's framemd5 sees the bytes the back end outputs; "" where FFmpeg would
-// resample differently (4:2:2 to 4:2:0) or count differently (its MxPEG clip demuxer).
-std::string md5PixelFormat(const std::string& file)
-{
-    if (file.rfind("mjpeg420", 0) == 0)
-        return "yuvj420p";
-    if (file.rfind("mjpeg422", 0) == 0 || file.rfind("mxpeg", 0) == 0)
-        return "";
-    return "yuv420p";
-}
-
 class DecoderSample : public ::testing::TestWithParam<tarnsamples::SampleMedia> {};
 
 TEST_P(DecoderSample, FramesMatchTheBackEndAndFfmpeg)
@@ -108,7 +97,7 @@ TEST_P(DecoderSample, FramesMatchTheBackEndAndFfmpeg)
         EXPECT_EQ(planesMd5(frame), backendMd5[i]) << "frame " << i;
     }
 
-    const std::string format = md5PixelFormat(sample.file);
+    const std::string format = tarn::test::framemd5PixelFormat(sample.file);
     if (format.empty())
         return;
     const std::vector<std::string> reference = tarn::test::ffmpegFrameMd5(path, format);

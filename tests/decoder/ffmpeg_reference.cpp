@@ -31,4 +31,13 @@ std::vector<std::string> ffmpegFrameMd5(const std::string& path, const std::stri
     return hashes;
 }
 
+std::string framemd5PixelFormat(const std::string& sampleFile)
+{
+    if (sampleFile.rfind("mjpeg420", 0) == 0)
+        return "yuvj420p";
+    if (sampleFile.rfind("mjpeg422", 0) == 0 || sampleFile.rfind("mxpeg", 0) == 0)
+        return "";
+    return "yuv420p";
+}
+
 }  // namespace tarn::test

@@ -10,4 +10,9 @@ namespace tarn::test {
 
 std::vector<std::string> ffmpegFrameMd5(const std::string& path, const std::string& pixelFormat = "yuv420p");
 
+/// The pixel format in which FFmpeg's framemd5 sees the bytes the decoder outputs for a committed sample,
+/// or "" where FFmpeg would resample differently (4:2:2 to 4:2:0) or count differently (its MxPEG clip
+/// demuxer).
+std::string framemd5PixelFormat(const std::string& sampleFile);
+
 }  // namespace tarn::test

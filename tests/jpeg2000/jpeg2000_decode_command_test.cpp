@@ -7,35 +7,17 @@
 #include <fstream>
 
 #include <QCryptographicHash>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include "codecs/backends/jpeg2000_decoder.h"
 #include "common/test_support.h"
+#include "common/tool_run.h"
 
 namespace {
 
-const std::string kTool = std::string(TARN_TEST_BINARY_DIR) + "/../tools/tarn-codecs";
-
-struct ToolResult {
-    int status = -1;
-    std::string output;
-};
-
-ToolResult runTool(const std::string& arguments)
-{
-    ToolResult result;
-    FILE* pipe = popen(("QT_QPA_PLATFORM=offscreen '" + kTool + "' " + arguments + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return result;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        result.output.append(chunk, n);
-    result.status = pclose(pipe);
-    return result;
-}
+using tarn::test::ToolRun;
+using tarn::test::runCodecsTool;
 
 /// "0, W, H, MD5" of the back end's frame, the line `decode --framemd5` prints for the first frame.
 std::string backEndLine(const std::string& path)
@@ -58,7 +40,7 @@ std::string backEndLine(const std::string& path)
 
 TEST(Jpeg2000DecodeCommand, GivesTheBackEndsFrame)
 {
-    if (!QFileInfo::exists(QString::fromStdString(kTool)))
+    if (!tarn::test::codecsToolBuilt())
         GTEST_SKIP() << "tool not built";
     const std::string dir = tarn::test::scratchDir("jpeg2000_decode_command");
     // An image under a name that says nothing: only --type r tells what it is.
@@ -75,7 +57,7 @@ TEST(Jpeg2000DecodeCommand, GivesTheBackEndsFrame)
                           Case{tarn::test::dataPath("jpeg2000/gray16_61x31.jp2"), "--type r"},
                           Case{dir + "/camera_payload.bin", "--type r"}}) {
         SCOPED_TRACE(c.path);
-        const ToolResult result = runTool("decode '" + c.path + "' --framemd5 " + c.options);
+        const ToolRun result = runCodecsTool("decode '" + c.path + "' --framemd5 " + c.options);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.output, backEndLine(c.path));
     }
@@ -83,18 +65,18 @@ TEST(Jpeg2000DecodeCommand, GivesTheBackEndsFrame)
 
 TEST(Jpeg2000DecodeCommand, WritesA422BitmapAndFailsOnDamage)
 {
-    if (!QFileInfo::exists(QString::fromStdString(kTool)))
+    if (!tarn::test::codecsToolBuilt())
         GTEST_SKIP() << "tool not built";
     const std::string dir = tarn::test::scratchDir("jpeg2000_decode_bitmap");
-    const ToolResult bitmap =
-        runTool("decode '" + tarn::test::dataPath("jpeg2000/yuv420_641x481.j2k") + "' --bmp '" + dir + "/bmp'");
+    const ToolRun bitmap =
+        runCodecsTool("decode '" + tarn::test::dataPath("jpeg2000/yuv420_641x481.j2k") + "' --bmp '" + dir + "/bmp'");
     EXPECT_EQ(bitmap.status, 0);
     EXPECT_EQ(tarn::test::readFile(dir + "/bmp/frame_00000.bmp").size(), 1078u + 642 * 482 * 3);
 
     const auto bytes = tarn::test::readFile(tarn::test::dataPath("jpeg2000/yuv420_641x481.j2k"));
     std::ofstream(dir + "/cut.j2k", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size() / 3));
-    const ToolResult damaged = runTool("decode '" + dir + "/cut.j2k' --type r");
+    const ToolRun damaged = runCodecsTool("decode '" + dir + "/cut.j2k' --type r");
     EXPECT_TRUE(WIFEXITED(damaged.status));  // an exit, not a crash
     EXPECT_NE(damaged.status, 0);
 }
