@@ -36,6 +36,15 @@ ChromaRect chromaRectOf(VideoFrameQt::TarnPixelFormat format, int x, int y, int 
     return r;
 }
 
+// Smallest line width of a chroma plane in a copy: what the caller asked for, but at least the plane's
+// samples per row (half the luma line where the format halves the width).
+int minChromaLine(VideoFrameQt::TarnPixelFormat format, int w, int bytesPerLineY, int requested)
+{
+    const int lumaLine = std::max(w, bytesPerLineY);
+    return halvesChromaWidth(format) ? std::max(requested, static_cast<int>((static_cast<int64_t>(lumaLine) + 1) / 2))
+                                     : std::max(w, requested);
+}
+
 }  // namespace
 
 QVideoFrame VideoFrameQt::copy(const QVideoFrame& planeIn, int x, int y, int w, int h, int minBytesPerLine,
@@ -103,13 +112,10 @@ VideoFrameQt VideoFrameQt::copyA(int x, int y, int w, int h, int bytesPerLineY, 
     const QVideoFrame planeY = copy(m_planeY, x, y, w, h, std::max(bytesPerLineY, w), align, lumaFill);
     const QVideoFrame planeA = copy(m_planeA, x, y, w, h, std::max(bytesPerLineA, w), align, lumaFill);
     const ChromaRect c = chromaRectOf(format, x, y, w, h);
-    const int lumaLine = std::max(w, bytesPerLineY);
-    const int minU = halvesChromaWidth(format) ? std::max(bytesPerLineU, static_cast<int>((static_cast<int64_t>(lumaLine) + 1) / 2))
-                                               : std::max(w, bytesPerLineU);
-    const int minV = halvesChromaWidth(format) ? std::max(bytesPerLineV, static_cast<int>((static_cast<int64_t>(lumaLine) + 1) / 2))
-                                               : std::max(w, bytesPerLineV);
-    const QVideoFrame planeU = copy(m_planeU, c.x, c.y, c.w, c.h, minU, align, chromaFill);
-    const QVideoFrame planeV = copy(m_planeV, c.x, c.y, c.w, c.h, minV, align, chromaFill);
+    const QVideoFrame planeU =
+        copy(m_planeU, c.x, c.y, c.w, c.h, minChromaLine(format, w, bytesPerLineY, bytesPerLineU), align, chromaFill);
+    const QVideoFrame planeV =
+        copy(m_planeV, c.x, c.y, c.w, c.h, minChromaLine(format, w, bytesPerLineY, bytesPerLineV), align, chromaFill);
     return VideoFrameQt(planeY, planeU, planeV, planeA, format);
 }
 
@@ -121,13 +127,10 @@ VideoFrameQt VideoFrameQt::copy(int x, int y, int w, int h, int bytesPerLineY, i
     const int chromaFill = fillOutside ? 128 : -1;
     const QVideoFrame planeY = copy(m_planeY, x, y, w, h, std::max(bytesPerLineY, w), align, lumaFill);
     const ChromaRect c = chromaRectOf(format, x, y, w, h);
-    const int lumaLine = std::max(w, bytesPerLineY);
-    const int minU = halvesChromaWidth(format) ? std::max(bytesPerLineU, static_cast<int>((static_cast<int64_t>(lumaLine) + 1) / 2))
-                                               : std::max(w, bytesPerLineU);
-    const int minV = halvesChromaWidth(format) ? std::max(bytesPerLineV, static_cast<int>((static_cast<int64_t>(lumaLine) + 1) / 2))
-                                               : std::max(w, bytesPerLineV);
-    const QVideoFrame planeU = copy(m_planeU, c.x, c.y, c.w, c.h, minU, align, chromaFill);
-    const QVideoFrame planeV = copy(m_planeV, c.x, c.y, c.w, c.h, minV, align, chromaFill);
+    const QVideoFrame planeU =
+        copy(m_planeU, c.x, c.y, c.w, c.h, minChromaLine(format, w, bytesPerLineY, bytesPerLineU), align, chromaFill);
+    const QVideoFrame planeV =
+        copy(m_planeV, c.x, c.y, c.w, c.h, minChromaLine(format, w, bytesPerLineY, bytesPerLineV), align, chromaFill);
     return VideoFrameQt(planeY, planeU, planeV, format);
 }
 
