@@ -46,6 +46,18 @@ const char* orEmpty(const char* text)
     return text ? text : "";
 }
 
+// The muxer for a file name and format name; logs and returns null when FFmpeg knows none.
+const AVOutputFormat* guessMuxer(const char* filename, const char* formatName)
+{
+    const AVOutputFormat* muxer = av_guess_format(formatName, filename, nullptr);
+    if (!muxer) {
+        logClient.error("tarn::AVEncoderFormats::get_codecs", nullptr,
+                        "get_codecs: Could not deduce output format from file extension %s and format name %s",
+                        orEmpty(filename), orEmpty(formatName));
+    }
+    return muxer;
+}
+
 }  // namespace
 
 bool AVEncoderFormats::get_codecs(const AVOutputFormat* muxer, AVCodecID& defaultVideo, AVCodecID& defaultAudio,
@@ -95,26 +107,18 @@ bool AVEncoderFormats::get_codecs(const char* filename, const char* formatName, 
 {
     std::printf("fsn=%s fn=%s\n", orEmpty(formatName), orEmpty(filename));
     std::fflush(stdout);
-    const AVOutputFormat* muxer = av_guess_format(formatName, filename, nullptr);
-    if (!muxer) {
-        logClient.error("tarn::AVEncoderFormats::get_codecs", nullptr,
-                        "get_codecs: Could not deduce output format from file extension %s and format name %s",
-                        orEmpty(filename), orEmpty(formatName));
+    const AVOutputFormat* muxer = guessMuxer(filename, formatName);
+    if (!muxer)
         return false;
-    }
     return get_codecs(muxer, defaultVideo, defaultAudio, video, audio, pcm, sampleFormat);
 }
 
 bool AVEncoderFormats::get_codecs(const char* filename, const char* formatName, int& defaultVideo, int& defaultAudio,
                                   std::list<int>& video, std::list<int>& audio, std::list<int>& pcm, int sampleFormat)
 {
-    const AVOutputFormat* muxer = av_guess_format(formatName, filename, nullptr);
-    if (!muxer) {
-        logClient.error("tarn::AVEncoderFormats::get_codecs", nullptr,
-                        "get_codecs: Could not deduce output format from file extension %s and format name %s",
-                        orEmpty(filename), orEmpty(formatName));
+    const AVOutputFormat* muxer = guessMuxer(filename, formatName);
+    if (!muxer)
         return false;
-    }
     return get_codecs(muxer, defaultVideo, defaultAudio, video, audio, pcm, sampleFormat);
 }
 
