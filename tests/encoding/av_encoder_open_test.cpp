@@ -115,7 +115,7 @@ TEST(AVEncoderOpen, Failures)
         const char* logged;  ///< an error-level message that must appear ("" for none)
     } cases[] = {
         {"no codec", dir + "/none.avi", 0, 0, 64, 25, EncoderError::NoCodecSpecified, ""},
-        {"unwritable path", dir + "/missing-dir/x.avi", AV_CODEC_ID_MPEG4, 0, 64, 25, EncoderError::NoError,
+        {"unwritable path", dir + "/missing-dir/x.avi", AV_CODEC_ID_MPEG4, 0, 64, 25, EncoderError::OpenFileFailed,
          "Could not open '"},
         {"audio codec as video", dir + "/aac-video.avi", AV_CODEC_ID_AAC, 0, 64, 25, EncoderError::AddStreamFailed,
          "Could not find encoder for 'aac'"},
@@ -127,8 +127,8 @@ TEST(AVEncoderOpen, Failures)
          "Could not open video codec: "},
         {"no frame rate", dir + "/nofps.avi", AV_CODEC_ID_MPEG4, 0, 64, 0, EncoderError::OpenCodecsFailed,
          "Could not open video codec: "},
-        {"container refuses codec", dir + "/raw.mp4", AV_CODEC_ID_RAWVIDEO, 0, 64, 25, EncoderError::NoError,
-         "Error occurred when opening output file: "},
+        {"container refuses codec", dir + "/raw.mp4", AV_CODEC_ID_RAWVIDEO, 0, 64, 25,
+         EncoderError::WriteHeaderFailed, "Error occurred when opening output file: "},
     };
     for (const auto& entry : cases) {
         EncodeParameters params;
@@ -144,6 +144,13 @@ TEST(AVEncoderOpen, Failures)
         EXPECT_FALSE(encoder.open(1, entry.file, params, error)) << entry.name;
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(error.errorId(), entry.code) << entry.name;
+        // File and header failures carry FFmpeg's reason, so that a host can show more than the code.
+        if (entry.code == EncoderError::OpenFileFailed) {
+            EXPECT_EQ(error.additionalInfo(), "No such file or directory") << entry.name;
+        }
+        if (entry.code == EncoderError::WriteHeaderFailed) {
+            EXPECT_FALSE(error.additionalInfo().empty()) << entry.name;
+        }
         if (*entry.logged) {
             EXPECT_TRUE(log.contains(tlog::LL_error, entry.logged)) << entry.name;
         }

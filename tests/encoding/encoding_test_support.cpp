@@ -115,6 +115,8 @@ int FakeEncoder::encode_audio(short* samples, unsigned char*, int)
 {
     ++audioCalls;
     audioPointers.push_back(samples);
+    if (audioResult < 0)
+        return audioResult;
     if (recordFrames && samples)
         recordFrames->emplace_back(samples, samples + static_cast<size_t>(frameSize) * channels);
     if (onAudio)

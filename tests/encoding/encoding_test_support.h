@@ -54,8 +54,9 @@ public:
     int64_t behind = 0;
     int reportSeconds = 0, reportNumerator = 0, reportDenominator = 1;
     int audioCalls = 0;
+    int audioResult = 0;  ///< what encode_audio answers; a negative value refuses the frame
     std::vector<const short*> audioPointers;
-    /// When set, a copy of frameSize × channels values of every frame handed over.
+    /// When set, a copy of frameSize × channels values of every frame accepted.
     std::vector<std::vector<short>>* recordFrames = nullptr;
     /// Called after each encode_audio (e.g. to change `order` or `behind`).
     std::function<void(FakeEncoder&)> onAudio;
@@ -78,6 +79,8 @@ public:
     int output_encoded_video(unsigned char*, int size) override { return size; }
     int encode_audio(short* samples, unsigned char*, int) override;
     void close() override {}
+    int closeStatus = 0;
+    int close_status() const override { return closeStatus; }
     int engine_id() const override { return engine; }
 };
 
