@@ -352,6 +352,35 @@ TEST(AVEncoderWrite, VariableFrameSizeAudioIsWrittenInFramesOfTenThousand)
         ASSERT_EQ(decoded[2 * index], 0.0f) << index;
 }
 
+TEST(AVEncoderWrite, SilenceOfEncodersWithLargeFrames)
+{
+    // TTA stereo at 44.1 kHz and WavPack stereo at 96 kHz take frames of more values than the shared
+    // silence holds; their silent frames must be whole and silent.
+    const struct {
+        AVCodecID codec;
+        int rate;
+    } cases[] = {{AV_CODEC_ID_TTA, 44100}, {AV_CODEC_ID_WAVPACK, 96000}};
+    for (const auto& entry : cases) {
+        EncodeParameters params;
+        params.videoCodecId = 0;
+        params.audioCodecId = entry.codec;
+        params.audioSampleRate = entry.rate;
+        const std::string path = scratchDir("large_silence") + "/" + avcodec_get_name(entry.codec) + ".mkv";
+        Encoder encoder(1);
+        ASSERT_TRUE(openQuiet(encoder, path, params)) << path;
+        const int frameSize = encoder.getAudioInputFrameSize();
+        ASSERT_EQ(encoder.getAudioChannels(), 2);
+        ASSERT_GT(frameSize * 2, 65536) << "the case needs frames larger than the shared zeros";
+        EXPECT_TRUE(encoder.encode_silence(2 * frameSize));
+        encoder.close();
+        EXPECT_EQ(encoder.close_status(), 0);
+        int channels = 0, rate = 0;
+        const std::vector<float> decoded = decodeAudio(path, channels, rate);
+        EXPECT_EQ(decoded.size(), static_cast<size_t>(2 * frameSize) * 2) << path;
+        EXPECT_EQ(std::count(decoded.begin(), decoded.end(), 0.0f), static_cast<long>(decoded.size())) << path;
+    }
+}
+
 TEST(AVEncoderWrite, AudioAgainstVideoOrdering)
 {
     // 25 pictures per second against PCM at 25000 Hz: one audio frame of 10000 samples lasts 10 pictures.
