@@ -36,10 +36,18 @@ struct YuvPicture {
     int chromaWidth() const { return (width + 1) / 2; }
 };
 
+/// What writeTestFile learnt from the opened encoder.
+struct WrittenAudio {
+    int frameSize = 0;  ///< samples per channel of one audio frame
+    int sampleRate = 0;
+    int channels = 0;
+    int closeStatus = -1;
+};
+
 /// Opens `path` through an Encoder, sends `pictures` test pictures (and audio frames of a tone while the
 /// audio lags), closes. Returns the pictures sent; fails the test on open failure.
 std::vector<YuvPicture> writeTestFile(const std::string& path, const EncodeParameters& params, int pictures,
-                                      bool bitExact = true);
+                                      bool bitExact = true, WrittenAudio* written = nullptr);
 
 /// A back end whose answers the test sets; counts the calls it gets.
 class FakeEncoder : public AbstractEncoder {
