@@ -34,13 +34,13 @@ int AVEncoder::write_frame(AVFormatContext* formatContext, const AVRational* tim
 
 namespace {
 
-// Muxers that take negative time stamps (the ISO media family) keep a B-frame stream's decode delay as
-// negative decode times and end the track's presentation at the end of the packet written last, in decode
-// order. That packet is not the last picture shown, so the pictures shown after it would fall outside the
-// presentation: the last packet is stretched to reach the end of the latest picture. FFmpeg describes no
-// muxer property for "ends the track at the last packet"; taking negative time stamps is the property that
-// makes a muxer keep the decode delay instead of shifting it away, and for the other muxers of that kind
-// (Ogg, hashes) a longer last packet changes nothing that is shown.
+// A muxer that takes negative time stamps (AVFMT_TS_NEGATIVE: the ISO media family) keeps a B-frame stream's
+// decode delay inside the track. Were the track's end taken from the packet written last, in decode order,
+// the pictures shown after that packet would fall outside the presentation; so the last packet is stretched
+// to reach the end of the latest picture, which moves no picture in time. FFmpeg describes no muxer
+// property for where a track ends, and FFmpeg 5.1's ISO muxers take it from the latest presentation time
+// (no picture is lost without the stretch either); keeping negative time stamps is the property that puts
+// the delay into the track.
 bool endsTrackAtLastPacket(const AVOutputFormat* muxer)
 {
     return muxer && (muxer->flags & AVFMT_TS_NEGATIVE);
