@@ -9,6 +9,11 @@ int AbstractEncoder::getAudioChannels() const
     return 1;
 }
 
+int AbstractEncoder::close_status() const
+{
+    return 0;
+}
+
 int AbstractEncoder::compareAudioVideoPTS() const
 {
     int seconds = 0;

@@ -12,18 +12,24 @@ int AudioBufferEncoder::enqueue_n(Encoder& encoder, short* src, unsigned count, 
 {
     AbstractEncoder* backend = encoder.getBackend();
     if (!backend || !backend->hasAudio())
-        return -1;
+        return kCannotEncode;
     // One encoder frame is the frame size per channel: frame size × channels values.
     const int64_t frameValues = int64_t{backend->getAudioInputFrameSize()} * std::max(1, backend->getAudioChannels());
     if (frameValues < 1 || frameValues > bufsize)
-        return -1;
+        return kCannotEncode;
     const auto F = static_cast<uint32_t>(frameValues);
 
     auto gateOpen = [&] { return force || backend->compareAudioVideoPTS() < 0; };
+    // A frame the back end refuses is not counted, and nothing more is sent during this call: what is
+    // left (the refused frame included) is stored as if the gate had closed.
+    bool refused = false;
     auto encodeAt = [&](short* frame) {
-        // The back end's result is not looked at: a failed frame still counts as handed over.
-        backend->encode_audio(frame, nullptr, 0);
+        if (backend->encode_audio(frame, nullptr, 0) < 0) {
+            refused = true;
+            return false;
+        }
         encodedSamples += F;
+        return true;
     };
 
     uint32_t consumed = 0;
@@ -39,7 +45,8 @@ int AudioBufferEncoder::enqueue_n(Encoder& encoder, short* src, unsigned count, 
             silenceSamples -= zeros;
             bufferedSamples = F;
         }
-        encodeAt(buffer + start);
+        if (!encodeAt(buffer + start))
+            break;
         start += F;
         bufferedSamples -= F;
         if (bufferedSamples == 0)
@@ -47,7 +54,7 @@ int AudioBufferEncoder::enqueue_n(Encoder& encoder, short* src, unsigned count, 
         open = gateOpen();
     }
 
-    if (open) {
+    if (open && !refused) {
         // Complete the partial frame: stored values, then pending silence, then the input.
         if (bufferedSamples == 0)
             start = 0;
@@ -66,20 +73,20 @@ int AudioBufferEncoder::enqueue_n(Encoder& encoder, short* src, unsigned count, 
             std::fill(tail, tail + taken, short{0});
         bufferedSamples += taken;
         consumed = taken;
-        if (bufferedSamples == F) {
-            encodeAt(buffer + start);
+        if (bufferedSamples == F && encodeAt(buffer + start)) {
             start = 0;
             bufferedSamples = 0;
             open = gateOpen();
         }
     }
 
-    if (open) {
+    if (open && !refused) {
         // Whole frames straight from the input, without copying; silence from one stored frame of zeros.
         short* zeros = nullptr;
         while (count - consumed >= F) {
             if (src) {
-                encodeAt(src + consumed);
+                if (!encodeAt(src + consumed))
+                    break;
             } else {
                 if (!zeros) {
                     if (uint64_t{start} + bufferedSamples + F > bufsize)
@@ -87,7 +94,8 @@ int AudioBufferEncoder::enqueue_n(Encoder& encoder, short* src, unsigned count, 
                     zeros = buffer + start + bufferedSamples;
                     std::fill(zeros, zeros + F, short{0});
                 }
-                encodeAt(zeros);
+                if (!encodeAt(zeros))
+                    break;
             }
             consumed += F;
             // Goes on while audio is ahead of video too; stops only when both are level.
@@ -97,9 +105,10 @@ int AudioBufferEncoder::enqueue_n(Encoder& encoder, short* src, unsigned count, 
     }
 
     // Store the rest.
+    const int result = refused ? kRefused : 1;
     const uint32_t rest = count - consumed;
     if (rest == 0)
-        return 1;
+        return result;
     if (bufferedSamples == 0)
         start = 0;
     uint32_t kept = rest;
@@ -110,21 +119,21 @@ int AudioBufferEncoder::enqueue_n(Encoder& encoder, short* src, unsigned count, 
             std::fflush(stdout);
             if (uint64_t{bufferedSamples} + silenceSamples >= bufsize) {
                 addSilence(rest);
-                return 1;
+                return result;
             }
             kept = bufsize - bufferedSamples - silenceSamples;
         }
     }
     if (!src) {
         addSilence(rest);
-        return 1;
+        return result;
     }
     short* tail = buffer + start + bufferedSamples;
     std::fill(tail, tail + silenceSamples, short{0});
     std::memcpy(tail + silenceSamples, src + consumed, kept * sizeof(short));
     bufferedSamples += silenceSamples + kept;
     silenceSamples = rest - kept;
-    return 1;
+    return result;
 }
 
 bool AudioBufferEncoder::enqueue(Encoder& encoder, short* src, unsigned count, unsigned& encodedCount, bool force)
@@ -137,9 +146,9 @@ bool AudioBufferEncoder::enqueue(Encoder& encoder, short* src, unsigned count, u
             return false;
         }
     }
-    enqueue_n(encoder, src, count, force);
+    const int result = enqueue_n(encoder, src, count, force);
     encodedCount = encodedSamples - before;
-    return true;
+    return result > 0;
 }
 
 bool AudioBufferEncoder::enqueue(Encoder& encoder, short* src, unsigned count, bool force)
@@ -160,20 +169,22 @@ int AudioBufferEncoder::enqueue_some(Encoder& encoder, short* src, unsigned coun
         }
     }
     const unsigned taken = std::min(count, room());
-    enqueue_n(encoder, src, taken, force);
+    const int result = enqueue_n(encoder, src, taken, force);
     encodedCount = encodedSamples - before;
-    return static_cast<int>(taken);
+    if (result == kCannotEncode)
+        return 0;
+    return result == kRefused ? -1 : static_cast<int>(taken);
 }
 
 bool AudioBufferEncoder::enqueue_some(Encoder& encoder, short* src, unsigned count, bool force)
 {
     unsigned encodedCount = 0;
-    return enqueue_some(encoder, src, count, encodedCount, force) != 0;
+    return enqueue_some(encoder, src, count, encodedCount, force) > 0;
 }
 
 int AudioBufferEncoder::enqueue_silence(Encoder& encoder, unsigned count, bool force)
 {
-    return enqueue_n(encoder, nullptr, count, force);
+    return enqueue_n(encoder, nullptr, count, force) > 0 ? 1 : -1;
 }
 
 int AudioBufferEncoder::flush_to_sync(Encoder& encoder, bool force)

@@ -3,7 +3,10 @@
 #include <tarn/av_encoder.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include "codecs/encoding/passthrough_stream.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -98,7 +101,9 @@ AVEncoder::AVEncoder(AVEncoder&& other) noexcept
       m_extraVideoOptions(std::move(other.m_extraVideoOptions)),
       m_packet(std::move(other.m_packet)),
       m_heldPacket(std::move(other.m_heldPacket)),
-      m_videoEndPts(other.m_videoEndPts)
+      m_videoEndPts(other.m_videoEndPts),
+      m_passthrough(std::move(other.m_passthrough)),
+      m_closeStatus(other.m_closeStatus)
 {
     other.m_headerWritten = false;
     other.m_packet.reset(av_packet_alloc());
@@ -125,6 +130,8 @@ AVEncoder& AVEncoder::operator=(AVEncoder&& other) noexcept
     std::swap(m_packet, other.m_packet);
     m_heldPacket = std::move(other.m_heldPacket);
     m_videoEndPts = other.m_videoEndPts;
+    m_passthrough = std::move(other.m_passthrough);
+    m_closeStatus = other.m_closeStatus;
     other.m_headerWritten = false;
     return *this;
 }
@@ -210,6 +217,9 @@ void AVEncoder::release()
     m_audioFrameSize = 0;
     m_headerWritten = false;
     m_videoEndPts = 0;
+    m_heldPacket.reset();
+    m_passthrough.reset();
+    m_closeStatus = 0;
 }
 
 }  // namespace tarn

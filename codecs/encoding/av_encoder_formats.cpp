@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "codecs/encoding/codec_tag_tables.h"
+#include "codecs/encoding/muxer_codecs.h"
 #include "codecs/host/log_client.h"
 
 namespace tarn {
@@ -68,20 +68,25 @@ bool AVEncoderFormats::get_codecs(const AVOutputFormat* muxer, AVCodecID& defaul
         return false;
     defaultVideo = muxer->video_codec;
     defaultAudio = muxer->audio_codec;
-    encoding::forEachCodecTag(muxer, [&](AVCodecID id, unsigned /*tag*/) {
-        const AVCodec* encoder = avcodec_find_encoder(id);
+    // Every codec FFmpeg has an encoder for, in codec id order, if the muxer takes it.
+    const AVCodecDescriptor* descriptor = nullptr;
+    while ((descriptor = avcodec_descriptor_next(descriptor))) {
+        const AVCodecID id = descriptor->id;
+        const CodecClass codecClass = classify(static_cast<unsigned>(id));
+        const AVCodec* encoder = codecClass == CodecClass::None ? nullptr : avcodec_find_encoder(id);
         if (!encoder)
-            return;
-        switch (classify(static_cast<unsigned>(id))) {
+            continue;
+        if (codecClass == CodecClass::Audio && !takesSampleFormat(encoder, sampleFormat))
+            continue;
+        if (!encoding::muxerTakesCodec(muxer, id))
+            continue;
+        switch (codecClass) {
         case CodecClass::Video: video.push_back(id); break;
         case CodecClass::Pcm: pcm.push_back(id); break;
-        case CodecClass::Audio:
-            if (takesSampleFormat(encoder, sampleFormat))
-                audio.push_back(id);
-            break;
+        case CodecClass::Audio: audio.push_back(id); break;
         case CodecClass::None: break;
         }
-    });
+    }
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "codecs/encoding/codec_tag_tables.h"
+#include "codecs/encoding/muxer_codecs.h"
 #include "codecs/host/log_client.h"
 
 namespace tarn {

@@ -3,7 +3,10 @@
 #include <tarn/av_encoder.h>
 #include <tarn/av_encoder_options.h>
 
+#include <algorithm>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -51,6 +54,15 @@ int openEncoder(AVCodecContext* context, const AVCodec* codec, AVDictionary* opt
     return result;
 }
 
+/// Removes a file that open created, but never a device or pipe (a failed open on /dev/full must not
+/// try to delete the device).
+void removeRegularFile(const std::string& filename)
+{
+    struct stat status {};
+    if (stat(filename.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        std::remove(filename.c_str());
+}
+
 struct DictionaryDeleter {
     void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
 };
@@ -80,6 +92,9 @@ bool AVEncoder::open(const std::string& filename, EncodeParameters params, Encod
     outputMuxer = context->oformat;
     if (m_bitExact)
         context->flags |= AVFMT_FLAG_BITEXACT;
+    // Each packet goes to the file when it is written: a full disk is reported by the call that meets it,
+    // not a buffer later, and a host that dies loses no buffered packets.
+    context->flush_packets = 1;
 
     logClient.debug(kFunction, this, "vcid=%d", params.videoCodecId);
     logClient.debug(kFunction, this, "acid=%d", params.audioCodecId);
@@ -142,27 +157,37 @@ bool AVEncoder::open(const std::string& filename, EncodeParameters params, Encod
         return false;
     }
 
-    if (!(outputMuxer->flags & AVFMT_NOFILE)) {
+    const bool createsFile = !(outputMuxer->flags & AVFMT_NOFILE);
+    if (createsFile) {
         const int result = avio_open(&context->pb, filename.c_str(), AVIO_FLAG_WRITE);
         if (result < 0) {
             logClient.error(kFunction, this, "Could not open '%s': %s", filename.c_str(),
                             ffmpegErrorCodeToString(result).c_str());
+            error.setErrorId(EncoderError::OpenFileFailed);
+            error.setAdditionalInfo(ffmpegErrorCodeToString(result));
             release();
             return false;
         }
     }
 
     AVDictionary* headerOptions = options.release();
-    const int result = avformat_write_header(context, &headerOptions);
+    int result = avformat_write_header(context, &headerOptions);
     options.reset(headerOptions);
+    // The header may still sit in the output buffer: a file that cannot take it (a full disk) fails here,
+    // not after the host has handed over its pictures.
+    if (result >= 0 && context->pb) {
+        avio_flush(context->pb);
+        result = std::min(result, context->pb->error);
+    }
     if (result < 0) {
         logClient.error(kFunction, this, "Error occurred when opening output file: %s",
                         ffmpegErrorCodeToString(result).c_str());
-        const bool createdFile = !(outputMuxer->flags & AVFMT_NOFILE);
+        error.setErrorId(EncoderError::WriteHeaderFailed);
+        error.setAdditionalInfo(ffmpegErrorCodeToString(result));
         release();
         // The file holds no usable header: leave nothing behind that looks like a written file.
-        if (createdFile)
-            std::remove(filename.c_str());
+        if (createsFile)
+            removeRegularFile(filename);
         return false;
     }
     m_headerWritten = true;
@@ -200,6 +225,9 @@ bool AVEncoder::add_video_stream(OutputStream* ost, AVFormatContext* oc, const A
     c->time_base = ost->stream->time_base;
     c->gop_size = params.gop;
     c->pix_fmt = yuv420FormatFor(*codec);
+    // The JPEG encoders take full-range pictures: encode_video stretches the host's limited range to it.
+    if (c->pix_fmt == AV_PIX_FMT_YUVJ420P)
+        c->color_range = AVCOL_RANGE_JPEG;
     // A zero or negative part means "unknown", which FFmpeg spells 0/1.
     const AVRational aspect = params.pixelAspectX > 0 && params.pixelAspectY > 0
                                   ? AVRational{params.pixelAspectX, params.pixelAspectY}

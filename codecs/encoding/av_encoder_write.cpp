@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -11,6 +12,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "codecs/encoding/full_range.h"
+#include "codecs/encoding/passthrough_stream.h"
 #include "codecs/host/log_client.h"
 
 namespace tarn {
@@ -31,17 +34,16 @@ int AVEncoder::write_frame(AVFormatContext* formatContext, const AVRational* tim
 
 namespace {
 
-// The ISO media muxers of FFmpeg 5.1 end a track's presentation at the end of the packet written last. With
-// B-frames the last packet in decode order is not the last picture shown, and the picture after it would
-// be cut from the presentation; the last packet is stretched to reach the end of the latest picture.
+// A muxer that takes negative time stamps (AVFMT_TS_NEGATIVE: the ISO media family) keeps a B-frame stream's
+// decode delay inside the track. Were the track's end taken from the packet written last, in decode order,
+// the pictures shown after that packet would fall outside the presentation; so the last packet is stretched
+// to reach the end of the latest picture, which moves no picture in time. FFmpeg describes no muxer
+// property for where a track ends, and FFmpeg 5.1's ISO muxers take it from the latest presentation time
+// (no picture is lost without the stretch either); keeping negative time stamps is the property that puts
+// the delay into the track.
 bool endsTrackAtLastPacket(const AVOutputFormat* muxer)
 {
-    static const char* const kNames[] = {"mp4", "mov", "3gp", "3g2", "psp", "ipod", "ismv", "f4v"};
-    for (const char* name : kNames) {
-        if (muxer && std::strcmp(muxer->name, name) == 0)
-            return true;
-    }
-    return false;
+    return muxer && (muxer->flags & AVFMT_TS_NEGATIVE);
 }
 
 }  // namespace
@@ -121,6 +123,8 @@ int AVEncoder::encode_video(unsigned char* y, unsigned char* u, unsigned char* v
     static const char* const kFunction = "tarn::AVEncoder::encode_video";
     if (!isWritable() || !videoStream.codecContext || !y || !u || !v)
         return AVERROR(EINVAL);
+    if (const int failure = outputFailure())
+        return failure;
     const AVCodecContext* context = videoStream.codecContext.get();
     const int width = context->width;
     const int height = context->height;
@@ -143,6 +147,8 @@ int AVEncoder::encode_video(unsigned char* y, unsigned char* u, unsigned char* v
                         chromaHeight);
     av_image_copy_plane(picture->data[2], picture->linesize[2], v, static_cast<int>(strideV), chromaWidth,
                         chromaHeight);
+    if (context->pix_fmt == AV_PIX_FMT_YUVJ420P)
+        encoding::expandToFullRange(picture, width, height);
     picture->pts = videoStream.nextPts++;
 
     return send_and_write(videoStream, picture, kFunction, "Error sending the frame to the encoder: %s",
@@ -154,6 +160,8 @@ int AVEncoder::encode_audio(short* samples, unsigned char* /*outBuffer*/, int /*
     static const char* const kFunction = "tarn::AVEncoder::encode_audio";
     if (!isWritable() || !audioStream.codecContext || !samples)
         return AVERROR(EINVAL);
+    if (const int failure = outputFailure())
+        return failure;
     AVCodecContext* context = audioStream.codecContext.get();
     AVFrame* input = audioStream.tmpFrame.get();
     AVFrame* converted = audioStream.frame.get();
@@ -202,26 +210,37 @@ int AVEncoder::output_encoded_video(unsigned char* data, int size)
     static const char* const kFunction = "tarn::AVEncoder::output_encoded_video";
     if (size < 1)
         return size;
-    if (!isWritable() || !videoStream.codecContext || !data)
+    if (!isWritable() || !videoStream.codecContext || !data || outputFailure())
         return -1;
-    AVPacket* packet = m_packet.get();
-    av_packet_unref(packet);
-    // The muxer copies a packet that does not own its data, so the caller's bytes are only read here.
-    packet->data = data;
-    packet->size = size;
-    // Several muxers reject packets without time stamps: count pictures in the video time base.
-    packet->pts = videoStream.nextPts;
-    packet->dts = videoStream.nextPts;
-    packet->duration = 1;
-    ++videoStream.nextPts;
-    const int result = write_frame(formatContext.get(), &videoStream.codecContext->time_base, videoStream.stream,
-                                   packet);
-    av_packet_unref(packet);
-    if (result != kAVSuccess) {
+    if (!m_passthrough)
+        m_passthrough.reset(new (std::nothrow) encoding::PassthroughStream(videoStream.codecContext->codec_id));
+    if (!m_passthrough || m_passthrough->add(data, size) < 0) {
         logClient.error(kFunction, this, "Error while writing video frame");
         return -1;
     }
-    return size;
+    ++videoStream.nextPts;
+    return write_passthrough(false) < 0 ? -1 : size;
+}
+
+int AVEncoder::write_passthrough(bool finishing)
+{
+    static const char* const kFunction = "tarn::AVEncoder::output_encoded_video";
+    if (!m_passthrough)
+        return 0;
+    if (finishing)
+        m_passthrough->finish();
+    while (encoding::PassthroughPacket packet = m_passthrough->next()) {
+        if (finishing && m_passthrough->waiting() == 0 && endsTrackAtLastPacket(outputMuxer) &&
+            packet->pts + packet->duration < m_passthrough->presentationEnd())
+            packet->duration = m_passthrough->presentationEnd() - packet->pts;
+        const int result = write_frame(formatContext.get(), &videoStream.codecContext->time_base, videoStream.stream,
+                                       packet.get());
+        if (result != kAVSuccess) {
+            logClient.error(kFunction, this, "Error while writing video frame");
+            return result;
+        }
+    }
+    return 0;
 }
 
 void AVEncoder::close()
@@ -229,19 +248,38 @@ void AVEncoder::close()
     static const char* const kFunction = "tarn::AVEncoder::close";
     if (!formatContext)
         return;
+    // The first failure is the one reported; every later step still runs, so that as much as possible
+    // reaches the file and the file is closed.
+    int status = 0;
+    auto keep = [&status](int result) {
+        if (result < 0 && status == 0)
+            status = result;
+    };
     if (m_headerWritten) {
         // Encoders with look-ahead or delay still hold pictures and audio: write them before the trailer.
-        if (videoStream.codecContext)
-            send_and_write(videoStream, nullptr, kFunction, "Error sending the frame to the encoder: %s",
-                           "Error encoding video frame: %s", "Error writing video frame: %s");
+        if (videoStream.codecContext) {
+            keep(write_passthrough(true));
+            keep(send_and_write(videoStream, nullptr, kFunction, "Error sending the frame to the encoder: %s",
+                                "Error encoding video frame: %s", "Error writing video frame: %s"));
+        }
         if (audioStream.codecContext)
-            send_and_write(audioStream, nullptr, kFunction, "avcodec_send_frame failed: %s",
-                           "Error encoding audio frame: %s", "Error writing audio frame: %s");
-        av_write_trailer(formatContext.get());
+            keep(send_and_write(audioStream, nullptr, kFunction, "avcodec_send_frame failed: %s",
+                                "Error encoding audio frame: %s", "Error writing audio frame: %s"));
+        const int trailer = av_write_trailer(formatContext.get());
+        if (trailer < 0)
+            logClient.error(kFunction, this, "Error writing the trailer: %s", ffmpegErrorCodeToString(trailer).c_str());
+        keep(trailer);
     }
-    // The deleter closes the file.
+    if (formatContext->pb && !(formatContext->oformat->flags & AVFMT_NOFILE)) {
+        // Closing flushes what is still buffered: on a full disk this is where the last bytes fail.
+        const int closed = avio_closep(&formatContext->pb);
+        if (closed < 0)
+            logClient.error(kFunction, this, "Error closing the file: %s", ffmpegErrorCodeToString(closed).c_str());
+        keep(closed);
+    }
     formatContext.reset();
     m_headerWritten = false;
+    m_closeStatus = status;
 }
 
 }  // namespace tarn

@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <iterator>
 #include <new>
+#include <vector>
+
+extern "C" {
+#include <libavutil/error.h>
+}
 
 #include <tarn/av_encoder.h>
 
@@ -92,9 +97,27 @@ int Encoder::encode_audio(short* samples, unsigned char* outBuffer, int outBuffe
     return backend ? backend->encode_audio(samples, outBuffer, outBufferSize) : 0;
 }
 
-int Encoder::encode_audio(short* samples, int /*count*/, unsigned char* outBuffer, int outBufferSize)
+int Encoder::encode_audio(short* samples, int count, unsigned char* outBuffer, int outBufferSize)
 {
-    return backend ? backend->encode_audio(samples, outBuffer, outBufferSize) : 0;
+    if (!backend)
+        return 0;
+    // The back end reads one whole frame: a shorter buffer would be read past its end.
+    const int64_t frameValues =
+        int64_t{backend->getAudioInputFrameSize()} * std::max(1, backend->getAudioChannels());
+    if (!samples || count < 0 || count < frameValues)
+        return AVERROR(EINVAL);
+    return backend->encode_audio(samples, outBuffer, outBufferSize);
+}
+
+short* Encoder::silenceFrame(std::vector<short>& spare) const
+{
+    const int64_t frameValues =
+        int64_t{backend->getAudioInputFrameSize()} * std::max(1, backend->getAudioChannels());
+    if (frameValues <= kSilenceSamples)
+        return silence_buffer;
+    // Frames of more values than the shared zeros hold (TTA, WavPack at high rates) get their own.
+    spare.assign(static_cast<size_t>(frameValues), short{0});
+    return spare.data();
 }
 
 bool Encoder::encode_silence(int samples)
@@ -105,8 +128,12 @@ bool Encoder::encode_silence(int samples)
     // A frame size of 0 would divide by zero; such an encoder cannot take silence frames.
     if (frameSize < 1 || samples < frameSize)
         return false;
-    for (int frame = samples / frameSize; frame > 0; --frame)
-        backend->encode_audio(silence_buffer, nullptr, 0);
+    std::vector<short> spare;
+    short* silence = silenceFrame(spare);
+    for (int frame = samples / frameSize; frame > 0; --frame) {
+        if (backend->encode_audio(silence, nullptr, 0) < 0)
+            return false;
+    }
     return true;
 }
 
@@ -114,6 +141,11 @@ void Encoder::close()
 {
     if (backend)
         backend->close();
+}
+
+int Encoder::close_status()
+{
+    return backend ? backend->close_status() : 0;
 }
 
 bool Encoder::isVideo()

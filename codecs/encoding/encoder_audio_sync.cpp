@@ -1,5 +1,7 @@
 #include <tarn/encoder.h>
 
+#include <vector>
+
 namespace tarn {
 
 bool Encoder::sync_audio_to_video_with_silence(bool final)
@@ -9,13 +11,17 @@ bool Encoder::sync_audio_to_video_with_silence(bool final)
     // With no positive frame size no silent frame can close the lag (and 0 >= 0 would never end).
     if (backend->getAudioInputFrameSize() < 1)
         return false;
+    // The frame size is read again on every pass, and so is the silence that covers one frame.
+    std::vector<short> spare;
     while (backend->behindAudioSamples() >= static_cast<int64_t>(backend->getAudioInputFrameSize())) {
         if (backend->getAudioInputFrameSize() < 1)
             return false;
-        backend->encode_audio(silence_buffer, nullptr, 0);
+        // A refused frame closes no lag: going on would never end.
+        if (backend->encode_audio(silenceFrame(spare), nullptr, 0) < 0)
+            return false;
     }
     if (final && backend->behindAudioSamples() != 0)
-        backend->encode_audio(silence_buffer, nullptr, 0);
+        return backend->encode_audio(silenceFrame(spare), nullptr, 0) >= 0;
     return true;
 }
 

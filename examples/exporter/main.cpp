@@ -88,6 +88,10 @@ int main(int argc, char** argv)
     }
     audio->flush_to_sync(encoder, true);  // what is still buffered, at the end
     encoder.close();  // drains both encoders and writes the trailer
+    if (encoder.close_status() != 0) {  // a full disk, for example: the file is not complete
+        std::cerr << "could not finish " << argv[1] << "\n";
+        return 1;
+    }
     std::cout << "wrote " << argv[1] << ": " << kPictures << " pictures " << kWidth << "x" << kHeight
               << " H.264, AAC " << encoder.getAudioSampleRate() << " Hz mono, " << toneSamples
               << " tone samples\n";

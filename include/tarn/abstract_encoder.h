@@ -54,13 +54,16 @@ public:
     virtual int output_encoded_video(unsigned char* data, int size) = 0;
     /// Encodes one frame of interleaved signed 16-bit audio (`getAudioInputFrameSize()` samples per channel).
     virtual int encode_audio(short* samples, unsigned char* outBuffer, int outBufferSize) = 0;
-    /// Finishes the file.
+    /// Finishes the file; `close_status()` says whether that worked.
     virtual void close() = 0;
     /// The engine id that `Encoder::init` uses to choose this back end.
     virtual int engine_id() const = 0;
     /// Channels of the audio stream (one audio frame is `getAudioInputFrameSize()` × channels values).
     /// Added after the fixed slots; back ends that do not say are taken as mono.
     virtual int getAudioChannels() const;
+    /// The result of the last `close`: 0 when the file was finished, else a negative FFmpeg code. Added
+    /// after the fixed slots; back ends that do not say report 0.
+    virtual int close_status() const;
 };
 
 }  // namespace tarn

@@ -72,25 +72,35 @@ public:
     bool push_silence_at_front(int n);
 
     /// Stores and encodes `count` values. When they do not fit, first drains what the gate allows; false
-    /// (nothing stored) when they still do not fit. `encodedCount` = values encoded during the call.
-    /// `force` encodes whatever the audio/video ordering says.
+    /// (nothing stored) when they still do not fit. `encodedCount` = values the back end accepted during the
+    /// call. `force` encodes whatever the audio/video ordering says.
+    /// Also false when the encoder cannot take audio (no back end, no audio stream, a frame of more than
+    /// 65536 values): nothing is stored or counted then. When the back end refuses a frame (e.g. after
+    /// `close`, or on a full disk) the result is false too: the refused frame is not counted, nothing more
+    /// is sent during the call, and the refused frame and the rest of the input stay stored.
     bool enqueue(Encoder& encoder, short* src, unsigned count, unsigned& encodedCount, bool force);
     /// The same without the encoded count.
     bool enqueue(Encoder& encoder, short* src, unsigned count, bool force);
-    /// Enqueues as many of `count` values as there is room for (after a drain when full); returns that number.
+    /// Enqueues as many of `count` values as there is room for (after a drain when full); returns that
+    /// number, 0 when full or when the encoder cannot take audio (nothing stored), -1 when the back end
+    /// refused a frame (as for `enqueue`, the values stay stored).
     int enqueue_some(Encoder& encoder, short* src, unsigned count, unsigned& encodedCount, bool force);
-    /// The same without the encoded count; true when at least one value was taken.
+    /// The same without the encoded count; true when values were taken and no frame was refused.
     bool enqueue_some(Encoder& encoder, short* src, unsigned count, bool force);
-    /// `count` values of silence, kept as a count until needed. 1, or -1 when the encoder cannot take audio.
+    /// `count` values of silence, kept as a count until needed. 1, or -1 when the encoder cannot take audio
+    /// (nothing changed) or refused a frame (the silence stays pending).
     int enqueue_silence(Encoder& encoder, unsigned count, bool force);
-    /// Encodes every whole frame the gate allows; returns the values encoded.
+    /// Encodes every whole frame the gate allows; returns the values the back end accepted.
     int flush_to_sync(Encoder& encoder, bool force);
 
 private:
     static constexpr unsigned bufsize = 65536;
+    static constexpr int kCannotEncode = -1;
+    static constexpr int kRefused = -2;
 
-    /// The algorithm behind every encoding operation; `src` null means silence. 1, or -1 (nothing changed)
-    /// without back end, audio or a usable frame size.
+    /// The algorithm behind every encoding operation; `src` null means silence. 1; kCannotEncode (nothing
+    /// changed) without back end, audio or a usable frame size; kRefused when the back end refused a frame
+    /// (the rest is stored).
     int enqueue_n(Encoder& encoder, short* src, unsigned count, bool force);
     void moveToFront();
     void addSilence(uint64_t count);

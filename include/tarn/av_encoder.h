@@ -21,6 +21,10 @@ struct SwrContext;
 
 namespace tarn {
 
+namespace encoding {
+class PassthroughStream;
+}
+
 /// Owning-pointer deleters of the FFmpeg objects an `AVEncoder` holds.
 struct TARN_CODECS_EXPORT AVFrameDeleter {
     /// av_frame_free; null is allowed.
@@ -61,8 +65,9 @@ struct TARN_CODECS_EXPORT AVMallocDeleter {
 /// audio and muxes them into any container FFmpeg can write, chosen by file name (MPEG program stream when
 /// none matches). Already-encoded video passes through.
 ///
-/// One file per `open`; `close` drains both encoders, writes the trailer and closes the file. Everything
-/// is done on the caller's thread; one thread at a time. Logs through module 32.
+/// One file per `open`; `close` drains both encoders, writes the trailer and closes the file, and
+/// `close_status()` says whether all of that reached the file. Everything is done on the caller's thread;
+/// one thread at a time. Logs through module 32.
 class TARN_CODECS_EXPORT AVEncoder : public AbstractEncoder {
 public:
     /// The state of one stream. Destruction frees the converter, the scaler, `tmpFrame`, `frame` and
@@ -92,9 +97,11 @@ public:
     /// matches), adds and opens the requested streams, opens the file and writes the header.
     /// Failure codes set: MemoryAllocationError (no muxer context), NoCodecSpecified (both ids 0),
     /// AddStreamFailed (a requested stream has no encoder or cannot be added), OpenCodecsFailed (a requested
-    /// encoder cannot be opened); file and header failures leave the code unchanged. A failed open leaves no
-    /// stream open and no file behind it that looks written. A second `open` finishes the previous file
-    /// (as `close`) and starts from scratch.
+    /// encoder cannot be opened), OpenFileFailed (the file cannot be created) and WriteHeaderFailed (the
+    /// muxer refuses the streams, or the header does not reach the file, e.g. on a full disk); for the last
+    /// two `additionalInfo` holds FFmpeg's text of the reason. A failed open leaves no stream open and no
+    /// file behind it that looks written. A second `open` finishes the previous file (as `close`) and
+    /// starts from scratch.
     bool open(const std::string& filename, EncodeParameters params, EncoderError& error) override;
 
     /// 1 when audio is ahead of video, -1 behind, 0 level; 0 without audio, -1 with audio but no video
@@ -115,20 +122,32 @@ public:
     /// Copies the planes into the encoder's own picture and encodes it. Returns the bytes written, 0 when
     /// the encoder held the picture back, a negative FFmpeg code on failure, -1 when no picture could be
     /// made; AVERROR(EINVAL) with no video stream open (before `open`, after `close`) or a null plane.
+    /// Once the file cannot be written (a full disk), this and every other encoding call return the file's
+    /// error (e.g. AVERROR(ENOSPC)) without encoding.
     int encode_video(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY,
                      unsigned int strideU, unsigned int strideV) override;
-    /// Writes a packet encoded elsewhere, stamped with the running picture count in the video time base.
-    /// `size` on success, -1 on failure or with no video stream open, `size` itself when it is below 1.
+    /// Writes one picture encoded elsewhere (one whole picture per call, in decode order, in the format of
+    /// the video codec opened; Annex B for H.264/H.265). The bytes are copied. FFmpeg's parser for the codec
+    /// reads the picture's type and order number, so that every picture gets a presentation time stamp in
+    /// its presentation order, a decode time stamp that rises by one picture per packet, and a key mark.
+    /// For codecs that may reorder pictures a packet waits until its place is known (at most 16 more
+    /// pictures, all at `close`). `size` on success, -1 on failure (also when a waiting packet could not be
+    /// written) or with no video stream open, `size` itself when it is below 1.
     int output_encoded_video(unsigned char* data, int size) override;
     /// Encodes one frame of `getAudioInputFrameSize()` interleaved samples per channel. `outBuffer` is not
     /// written. 0 on success, a negative FFmpeg code on failure (AVERROR(EINVAL) with no audio stream open or
     /// null samples).
     int encode_audio(short* samples, unsigned char* outBuffer, int outBufferSize) override;
-    /// Drains both encoders, writes the trailer and closes the file. A second call does nothing.
+    /// Drains both encoders (and writes waiting passthrough pictures), writes the trailer and closes the
+    /// file. A second call does nothing (and keeps the status).
     void close() override;
+    /// 0 when the last `close` finished the file, else the negative FFmpeg code of its first failure:
+    /// writing the drained packets, the trailer, or closing the file (AVERROR(ENOSPC) on a full disk).
+    int close_status() const override { return m_closeStatus; }
     /// Always 1.
     int engine_id() const override { return 1; }
-    /// 2 for stereo, 1 for mono, 0 without audio.
+    /// Channels of the audio encoder (the first layout it lists when it cannot take the one requested),
+    /// 0 without audio.
     int getAudioChannels() const override;
 
     /// Sets FFmpeg's bit-exact flags on the muxer and the encoders of the next `open`, so that no version
@@ -166,9 +185,17 @@ private:
     int send_and_write(OutputStream& ost, const AVFrame* frame, const char* function, const char* sendMessage,
                        const char* receiveMessage, const char* writeMessage);
     static void freeDictionary(AVDictionary* dictionary);
+    /// Writes every passthrough packet whose time stamps are settled (all of them when `finishing`);
+    /// 0 or the first write failure.
+    int write_passthrough(bool finishing);
     /// Frees the file, streams and buffers and zeroes the counters.
     void release();
     bool isWritable() const { return formatContext && m_headerWritten; }
+    /// The error of a file that can no longer be written (a full disk), else 0: every later call returns it.
+    int outputFailure() const
+    {
+        return formatContext && formatContext->pb && formatContext->pb->error < 0 ? formatContext->pb->error : 0;
+    }
 
     OutputStream videoStream;
     OutputStream audioStream;
@@ -188,6 +215,8 @@ private:
     std::unique_ptr<AVPacket, AVPacketDeleter> m_packet;  ///< reused for every packet received
     std::unique_ptr<AVPacket, AVPacketDeleter> m_heldPacket;  ///< the last video packet of a drain, held back
     int64_t m_videoEndPts = 0;  ///< end of the latest picture written, video encoder time base
+    std::unique_ptr<encoding::PassthroughStream> m_passthrough;  ///< pictures encoded elsewhere, once used
+    int m_closeStatus = 0;
 };
 
 }  // namespace tarn

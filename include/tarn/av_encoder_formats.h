@@ -13,12 +13,17 @@ extern "C" {
 namespace tarn {
 
 /// Which container formats FFmpeg can write and which encoders each one accepts, for hosts filling
-/// `EncodeParameters`. Stateless, touches no file; any thread.
+/// `EncodeParameters`. Touches no file; any thread.
 ///
-/// A muxer's candidate codecs are the ids of its codec tag tables that have an encoder, classified by id:
-/// below 0x10000 video, 0x10000 to 0x10FFF PCM, 0x15000 to 0x16FFF audio; others are not listed. Audio
-/// encoders flagged experimental are left out, and with a sample format other than AV_SAMPLE_FMT_NONE only
-/// encoders listing that format stay. Lists are appended to, never cleared, in tag-table order.
+/// A muxer's codecs are the codec ids that have an encoder and that the muxer takes, as FFmpeg's public API
+/// tells (`avformat_query_codec`, checked against the muxer's own initialisation in memory, so that a codec
+/// the muxer takes only as experimental, such as FLAC in MP4, is not listed; muxers without codec tables
+/// such as MPEG-TS, MPEG-PS, WebM and Ogg list theirs too). Classified by id: below 0x10000 video,
+/// 0x10000 to 0x10FFF PCM, 0x15000 to 0x16FFF audio; others are not listed. Audio encoders flagged
+/// experimental are left out, and with a sample format other than AV_SAMPLE_FMT_NONE only encoders listing
+/// that format stay. Lists are appended to, never cleared, in codec id order, each id once. The answers
+/// are kept for the process after the first question about a muxer; asking may make FFmpeg log the
+/// refusals of its muxers.
 class TARN_CODECS_EXPORT AVEncoderFormats {
 public:
     /// False for a null muxer (outputs untouched); else the muxer's default codecs and the three lists.
@@ -47,10 +52,12 @@ public:
     static std::string CodecID2cstring(AVCodecID id);
     /// The id of the encoder of that name; AV_CODEC_ID_NONE when none (or for null).
     static AVCodecID cstring2CodecID(const char* name);
-    /// Whether the muxer of "test.<extension>" lists the video codec in its tag tables and it has an encoder.
+    /// Whether the muxer of "test.<extension>" takes the video codec (as `get_codecs` lists) and it has an
+    /// encoder.
     static bool is_video_codec_compatible_with_format(const char* extension, AVCodecID id);
 
-    /// Logs (debug level, module 32) the description of one muxer; verbose adds the tag tables.
+    /// Logs (debug level, module 32) the description of one muxer; verbose adds the tag tables (per table,
+    /// each codec with the first tag the table gives it, in codec id order).
     static void display_codecs_for_format(const AVOutputFormat* muxer, bool showMissing, bool verbose);
     /// Describes the muxer guessed from the names, or the MPEG program stream muxer after an error message;
     /// false when even that is missing.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <tarn/abstract_encoder.h>
 #include <tarn/encode_parameters.h>
@@ -46,16 +47,24 @@ public:
     int engine_id();
     /// One audio frame of interleaved signed 16-bit samples (`getAudioInputFrameSize()` per channel).
     int encode_audio(short* samples, unsigned char* outBuffer, int outBufferSize);
-    /// The same; `count` is not used.
+    /// The same for a buffer of `count` values: AVERROR(EINVAL), and nothing read, when `count` is less than
+    /// one frame (`getAudioInputFrameSize()` × `getAudioChannels()` values) or `samples` is null; 0 without
+    /// back end.
     int encode_audio(short* samples, int count, unsigned char* outBuffer, int outBufferSize);
     /// Encodes `samples / frameSize` silent frames (remainder dropped). False without audio, when the frame
-    /// size is not positive, or when `samples` is less than one frame.
+    /// size is not positive, when `samples` is less than one frame, or when the back end refuses a frame
+    /// (no more are sent then).
     bool encode_silence(int samples);
     /// Encodes silent frames while the audio lags the video by at least one frame; with `final` one more
-    /// when a lag remains. False without back end or audio.
+    /// when a lag remains. False without back end or audio, or when the back end refuses a frame.
     bool sync_audio_to_video_with_silence(bool final);
-    /// Finishes the file through the back end; nothing without back end. The back end is kept.
+    /// Finishes the file through the back end; nothing without back end. The back end is kept. Whether the
+    /// file was finished completely is `close_status()`.
     void close();
+    /// The result of the last `close`: 0 when the file was finished and closed, else the negative FFmpeg
+    /// code of the first step that failed (writing held packets, the trailer or closing the file, e.g.
+    /// AVERROR(ENOSPC) on a full disk); 0 without back end.
+    int close_status();
 
     /// Whether the back end has a video stream open; false without back end.
     bool isVideo();
@@ -84,6 +93,9 @@ public:
     void setBackend(AbstractEncoder* backend);
 
 private:
+    /// Zeros for one audio frame of the back end: the shared buffer, or `spare` when a frame holds more.
+    short* silenceFrame(std::vector<short>& spare) const;
+
     static constexpr int kSilenceSamples = 65536;
     /// Zeros shared by every encoder of the process; only ever written with zeros.
     static short silence_buffer[kSilenceSamples];

@@ -8,7 +8,13 @@
 #include <tarn/audio_buffer_encoder.h>
 #include <tarn/encoder.h>
 
+#include "common/test_support.h"
 #include "encoding_test_support.h"
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+#include <libavutil/error.h>
+}
 
 namespace tarn::test {
 namespace {
@@ -242,10 +248,73 @@ TEST(AudioBufferEncoder, WithoutUsableEncoderNothingChanges)
         auto buffer = makeBuffer();
         EXPECT_EQ(buffer->enqueue_silence(encoder, 100, true), -1) << entry.name;
         EXPECT_TRUE(buffer->isEmpty()) << entry.name;
-        EXPECT_TRUE(buffer->enqueue(encoder, input.data(), 3000, true)) << entry.name;
+        // Nothing stored and nothing encoded: the host is told so.
+        unsigned encodedCount = 99;
+        EXPECT_FALSE(buffer->enqueue(encoder, input.data(), 3000, encodedCount, true)) << entry.name;
+        EXPECT_EQ(encodedCount, 0u) << entry.name;
+        EXPECT_FALSE(buffer->enqueue(encoder, input.data(), 3000, true)) << entry.name;
+        EXPECT_EQ(buffer->enqueue_some(encoder, input.data(), 3000, encodedCount, true), 0) << entry.name;
+        EXPECT_FALSE(buffer->enqueue_some(encoder, input.data(), 3000, true)) << entry.name;
         EXPECT_TRUE(buffer->isEmpty()) << entry.name;
+        EXPECT_EQ(buffer->encoded(), 0u) << entry.name;
         EXPECT_EQ(buffer->flush_to_sync(encoder, true), 0) << entry.name;
     }
+}
+
+TEST(AudioBufferEncoder, RefusedFramesAreNotCountedAndStayStored)
+{
+    // The back end refuses every frame (closed file, full disk): each call says so, counts nothing, sends
+    // nothing more after the refusal, and loses no value; once the back end takes frames again they go out
+    // in order.
+    Rig rig(1024);
+    rig.fake->audioResult = AVERROR(ENOSPC);
+    auto buffer = makeBuffer();
+    std::vector<short> input = ramp(2500);
+    unsigned encodedCount = 99;
+    EXPECT_FALSE(buffer->enqueue(rig.encoder, input.data(), 2500, encodedCount, false));
+    EXPECT_EQ(encodedCount, 0u);
+    EXPECT_EQ(buffer->encoded(), 0u);
+    EXPECT_EQ(rig.fake->audioCalls, 1);
+    EXPECT_EQ(buffer->buffered(), 2500u);
+    EXPECT_EQ(buffer->enqueue_silence(rig.encoder, 600, false), -1);
+    EXPECT_EQ(rig.fake->audioCalls, 2);
+    EXPECT_TRUE(buffer->hasSilence()) << "refused silence stays pending";
+    std::vector<short> more = ramp(100, 5000);
+    EXPECT_EQ(buffer->enqueue_some(rig.encoder, more.data(), 100, encodedCount, false), -1);
+    EXPECT_FALSE(buffer->enqueue_some(rig.encoder, more.data(), 100, false));
+    EXPECT_EQ(buffer->flush_to_sync(rig.encoder, true), 0);
+    EXPECT_TRUE(rig.frames.empty());
+
+    rig.fake->audioResult = 0;
+    EXPECT_EQ(buffer->flush_to_sync(rig.encoder, true), 3 * 1024);
+    ASSERT_EQ(rig.frames.size(), 3u);
+    EXPECT_EQ(rig.frames[0], std::vector<short>(input.begin(), input.begin() + 1024));
+    EXPECT_EQ(rig.frames[1], std::vector<short>(input.begin() + 1024, input.begin() + 2048));
+    std::vector<short> third(input.begin() + 2048, input.end());
+    third.resize(1024, 0);  // the pending silence follows the stored values
+    EXPECT_EQ(rig.frames[2], third);
+}
+
+TEST(AudioBufferEncoder, AfterCloseNothingIsCountedAsEncoded)
+{
+    EncodeParameters params;
+    params.videoCodecId = 0;
+    params.audioCodecId = AV_CODEC_ID_MP2;
+    params.audioChannels = 1;
+    Encoder encoder(1);
+    EncoderError error;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(encoder.open(1, scratchDir("buffer_closed") + "/closed.mkv", params, error));
+    testing::internal::GetCapturedStdout();
+    auto buffer = makeBuffer();
+    std::vector<short> input = ramp(3000);
+    unsigned encodedCount = 0;
+    ASSERT_TRUE(buffer->enqueue(encoder, input.data(), 1152, encodedCount, true));
+    EXPECT_EQ(encodedCount, 1152u);
+    encoder.close();
+    EXPECT_FALSE(buffer->enqueue(encoder, input.data(), 1152, encodedCount, true));
+    EXPECT_EQ(encodedCount, 0u);
+    EXPECT_EQ(buffer->encoded(), 1152u);
 }
 
 TEST(AudioBufferEncoder, ChangesWithoutEncoding)

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 #include <tarn/av_encoder_formats.h>
+#include <tarn/encoder.h>
 
+#include "common/test_support.h"
 #include "encoding_test_support.h"
 
 namespace tarn::test {
@@ -120,25 +123,44 @@ TEST(AVEncoderFormats, SampleFormatFilter)
     EXPECT_EQ(defaultVideo, AV_CODEC_ID_MPEG4);
 }
 
+// "[name 0xID,TAGS(0x..,0x..,0x..,0x..)]," as the verbose description shows a tag, built here from FFmpeg's
+// own answers for this build.
+std::string tagEntryFor(AVCodecID id, const char* tag)
+{
+    const AVCodec* encoder = avcodec_find_encoder(id);
+    char hexId[16];
+    std::snprintf(hexId, sizeof hexId, "%x", static_cast<unsigned>(id));
+    char bytes[64];
+    std::snprintf(bytes, sizeof bytes, "0x%x,0x%x,0x%x,0x%x", tag[0], tag[1], tag[2], tag[3]);
+    return std::string("[") + (encoder ? encoder->name : avcodec_get_name(id)) + " 0x" + hexId + "," + tag + "(" +
+           bytes + ")],";
+}
+
 TEST(AVEncoderFormats, VerboseDescriptionOfIvf)
 {
-    // Built by hand from FFmpeg 5.1's IVF muxer: tags VP80, VP90, AV01; encoders libvpx, libvpx-vp9 and an AV1
-    // encoder.
+    // IVF's one table holds VP8, VP9 and AV1; each shows with the encoder this build has for it, in codec
+    // id order, and only when there is one (unless missing ones are asked for).
     const AVOutputFormat* ivf = av_guess_format("ivf", nullptr, nullptr);
     ASSERT_NE(ivf, nullptr);
-    const std::string expected =
-        "\n__________________________________________________________\n"
-        "ivf|On2 IVF||ivf\n"
-        "139(libvpx)\n|\n"
-        "0(NO CODEC)|\n"
-        "\nFourCC tags:\n"
-        "[libvpx 0x8b,VP80(0x56,0x50,0x38,0x30)],[libvpx-vp9 0xa7,VP90(0x56,0x50,0x39,0x30)],"
-        "[libaom-av1 0xe2,AV01(0x41,0x56,0x30,0x31)],|\n"
-        "\nVideo codecs :\nAudio codecs :\n\n";
-    EXPECT_EQ(AVEncoderFormats::describe_format(ivf, false, true), expected);
-    EXPECT_EQ(AVEncoderFormats::describe_format(ivf, true, true), expected) << "every id has an encoder";
-    EXPECT_EQ(AVEncoderFormats::describe_format(ivf, false, false),
-              "ivf|On2 IVF||ivf\n139(libvpx)\n|\n0(NO CODEC)|\n\nVideo codecs :\nAudio codecs :\n\n");
+    const struct {
+        AVCodecID id;
+        const char* tag;
+    } tags[] = {{AV_CODEC_ID_VP8, "VP80"}, {AV_CODEC_ID_VP9, "VP90"}, {AV_CODEC_ID_AV1, "AV01"}};
+    std::string shown, all;
+    for (const auto& entry : tags) {
+        if (avcodec_find_encoder(entry.id))
+            shown += tagEntryFor(entry.id, entry.tag);
+        all += avcodec_find_encoder(entry.id) ? tagEntryFor(entry.id, entry.tag)
+                                              : "(Missing" + tagEntryFor(entry.id, entry.tag) + ")";
+    }
+    const std::string defaults = std::to_string(ivf->video_codec) + "(" +
+                                 AVEncoderFormats::CodecID2cstring(ivf->video_codec) + ")\n|\n0(NO CODEC)|\n";
+    const std::string head = "ivf|On2 IVF||ivf\n" + defaults;
+    const std::string tail = "\nVideo codecs :\nAudio codecs :\n\n";
+    const std::string rule = "\n__________________________________________________________\n";
+    EXPECT_EQ(AVEncoderFormats::describe_format(ivf, false, true), rule + head + "\nFourCC tags:\n" + shown + "|\n" + tail);
+    EXPECT_EQ(AVEncoderFormats::describe_format(ivf, true, true), rule + head + "\nFourCC tags:\n" + all + "|\n" + tail);
+    EXPECT_EQ(AVEncoderFormats::describe_format(ivf, false, false), head + tail);
 }
 
 TEST(AVEncoderFormats, TagCharactersAndMissingEncoders)
@@ -164,8 +186,10 @@ TEST(AVEncoderFormats, DescriptionsGoToTheDebugLog)
         ASSERT_EQ(log.messages(tlog::LL_debug).size(), 1u);
         EXPECT_EQ(log.messages(tlog::LL_debug)[0], AVEncoderFormats::describe_format(avi, false, false));
         EXPECT_EQ(log.messages(tlog::LL_debug)[0],
-                  "avi|AVI (Audio Video Interleaved)|video/x-msvideo|avi\n12(mpeg4)\n|\n86017(libmp3lame)|\n"
-                  "\nVideo codecs :\nAudio codecs :\nPCM codecs   :\n\n");
+                  "avi|AVI (Audio Video Interleaved)|video/x-msvideo|avi\n12(mpeg4)\n|\n86017(" +
+                      AVEncoderFormats::CodecID2cstring(AV_CODEC_ID_MP3) +
+                      ")|\n"
+                      "\nVideo codecs :\nAudio codecs :\nPCM codecs   :\n\n");
     }
     {
         LogCapture log;
@@ -191,6 +215,105 @@ TEST(AVEncoderFormats, DescriptionsGoToTheDebugLog)
         const std::vector<std::string> debug = log.messages(tlog::LL_debug);
         ASSERT_EQ(debug.size(), muxers + 1);
         EXPECT_EQ(debug[0], "Codecs:");
+    }
+}
+
+
+TEST(AVEncoderFormats, MuxersWithoutTagTablesListTheirEncoders)
+{
+    // MPEG-TS, MPEG-PS, WebM and Ogg carry no codec tag tables; their codecs are still listed.
+    const struct {
+        const char* extension;
+        AVCodecID video;
+        AVCodecID audio;
+    } cases[] = {{"ts", AV_CODEC_ID_H264, AV_CODEC_ID_AAC},
+                 {"ts", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MP2},
+                 {"mpg", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2},
+                 {"webm", AV_CODEC_ID_VP9, AV_CODEC_ID_OPUS},
+                 {"webm", AV_CODEC_ID_VP8, AV_CODEC_ID_VORBIS},
+                 {"ogg", AV_CODEC_ID_THEORA, AV_CODEC_ID_VORBIS}};
+    for (const auto& entry : cases) {
+        const std::string file = std::string("x.") + entry.extension;
+        AVCodecID defaultVideo = AV_CODEC_ID_NONE, defaultAudio = AV_CODEC_ID_NONE;
+        std::list<AVCodecID> video, audio, pcm;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(AVEncoderFormats::get_codecs(file.c_str(), nullptr, defaultVideo, defaultAudio, video, audio, pcm,
+                                                 AV_SAMPLE_FMT_NONE));
+        EXPECT_EQ(AVEncoderFormats::is_video_codec_compatible_with_format(entry.extension, entry.video),
+                  avcodec_find_encoder(entry.video) != nullptr)
+            << file << " " << avcodec_get_name(entry.video);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(contains(video, entry.video), avcodec_find_encoder(entry.video) != nullptr) << file;
+        EXPECT_EQ(contains(audio, entry.audio), avcodec_find_encoder(entry.audio) != nullptr) << file;
+    }
+    // What such a muxer refuses stays out: MPEG-PS takes no AAC, WebM no H.264, Ogg no MPEG-4.
+    AVCodecID defaultVideo = AV_CODEC_ID_NONE, defaultAudio = AV_CODEC_ID_NONE;
+    std::list<AVCodecID> video, audio, pcm;
+    ASSERT_TRUE(AVEncoderFormats::get_codecs(av_guess_format("mpeg", nullptr, nullptr), defaultVideo, defaultAudio,
+                                             video, audio, pcm, AV_SAMPLE_FMT_NONE));
+    EXPECT_FALSE(contains(audio, AV_CODEC_ID_AAC));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(AVEncoderFormats::is_video_codec_compatible_with_format("webm", AV_CODEC_ID_H264));
+    EXPECT_FALSE(AVEncoderFormats::is_video_codec_compatible_with_format("ogg", AV_CODEC_ID_MPEG4));
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(AVEncoderFormats, CodecsAcceptedOnlyAsExperimentalAreNotListed)
+{
+    // FFmpeg's MP4 tables carry FLAC and TrueHD, but the muxer takes them only as experimental; MOV's
+    // tables carry Opus, which the muxer takes in MP4 only. A listed codec must open.
+    const struct {
+        const char* muxer;
+        AVCodecID id;
+        bool listed;
+    } cases[] = {{"mp4", AV_CODEC_ID_FLAC, false}, {"mp4", AV_CODEC_ID_TRUEHD, false},
+                 {"mov", AV_CODEC_ID_OPUS, false},  {"mp4", AV_CODEC_ID_OPUS, true},
+                 {"mp4", AV_CODEC_ID_AAC, true},    {"mov", AV_CODEC_ID_PCM_S16LE, true}};
+    for (const auto& entry : cases) {
+        if (!avcodec_find_encoder(entry.id))
+            continue;
+        AVCodecID defaultVideo = AV_CODEC_ID_NONE, defaultAudio = AV_CODEC_ID_NONE;
+        std::list<AVCodecID> video, audio, pcm;
+        ASSERT_TRUE(AVEncoderFormats::get_codecs(av_guess_format(entry.muxer, nullptr, nullptr), defaultVideo,
+                                                 defaultAudio, video, audio, pcm, AV_SAMPLE_FMT_NONE));
+        EXPECT_EQ(contains(audio, entry.id) || contains(pcm, entry.id), entry.listed)
+            << entry.muxer << " " << avcodec_get_name(entry.id);
+    }
+}
+
+TEST(AVEncoderFormats, EveryListedAudioCodecOpens)
+{
+    // The listing's promise, kept for every audio and PCM codec of the common containers: the file opens
+    // with it (the muxer refuses none).
+    for (const char* extension : {"mp4", "mov", "mkv", "webm", "avi", "ts", "mpg", "ogg", "flv"}) {
+        const std::string file = std::string("x.") + extension;
+        AVCodecID defaultVideo = AV_CODEC_ID_NONE, defaultAudio = AV_CODEC_ID_NONE;
+        std::list<AVCodecID> video, audio, pcm;
+        ASSERT_TRUE(AVEncoderFormats::get_codecs(av_guess_format(nullptr, file.c_str(), nullptr), defaultVideo,
+                                                 defaultAudio, video, audio, pcm, AV_SAMPLE_FMT_NONE));
+        audio.insert(audio.end(), pcm.begin(), pcm.end());
+        EXPECT_FALSE(audio.empty()) << extension;
+        for (const AVCodecID id : audio) {
+            EncodeParameters params;
+            params.videoCodecId = 0;
+            params.audioCodecId = id;
+            const std::string path =
+                scratchDir(std::string("listed_") + extension) + "/" + avcodec_get_name(id) + "." + extension;
+            Encoder encoder(1);
+            EncoderError error;
+            testing::internal::CaptureStdout();
+            const bool opened = encoder.open(1, path, params, error);
+            testing::internal::GetCapturedStdout();
+            // Some encoders refuse the default request (GSM and G.723.1 take 8 kHz mono only): that is the
+            // encoder's answer, not the muxer's. The muxer must never refuse a listed codec.
+            EXPECT_TRUE(opened || error.errorId() == EncoderError::OpenCodecsFailed)
+                << extension << " " << avcodec_get_name(id) << ": " << error.toString() << " " << error.additionalInfo();
+            if (opened) {
+                EXPECT_TRUE(encoder.encode_silence(std::max(encoder.getAudioInputFrameSize(), 1)));
+                encoder.close();
+                EXPECT_EQ(encoder.close_status(), 0) << extension << " " << avcodec_get_name(id);
+            }
+        }
     }
 }
 

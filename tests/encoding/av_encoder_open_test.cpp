@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 
+#include <utility>
+#include <vector>
+
 #include <tarn/av_encoder.h>
 #include <tarn/encoder.h>
 
@@ -40,31 +43,35 @@ MediaReport writeAudioOnly(const std::string& path, AVCodecID codec, int rate, i
 
 TEST(AVEncoderOpen, SampleRateRule)
 {
-    // First listed rate unless the requested one is anywhere in the encoder's list; free rates stay.
-    const struct {
-        AVCodecID codec;
-        int requested;
-        int expected;
-    } cases[] = {
-        {AV_CODEC_ID_MP2, 22050, 22050},    // listed: 44100, 48000, 32000, 22050, ...
-        {AV_CODEC_ID_MP2, 11025, 44100},    // not listed: the first one
-        {AV_CODEC_ID_OPUS, 44100, 48000},   // libopus: 48000 first, no 44100
-        {AV_CODEC_ID_OPUS, 24000, 24000},
-        {AV_CODEC_ID_AAC, 12345, 96000},    // aac lists 96000 first
-        {AV_CODEC_ID_PCM_S16LE, 12345, 12345},  // no list: as requested
-    };
+    // First listed rate unless the requested one is anywhere in the encoder's list; free rates stay. The
+    // lists are this build's own (FFmpeg's encoders), read here rather than written down.
     const std::string dir = scratchDir("rates");
-    for (const auto& entry : cases) {
-        const std::string path = dir + "/" + avcodec_get_name(entry.codec) + std::to_string(entry.requested) + ".mkv";
-        int openedRate = 0;
-        const MediaReport report = writeAudioOnly(path, entry.codec, entry.requested, 2, openedRate);
-        EXPECT_EQ(openedRate, entry.expected) << path;
-        ASSERT_EQ(report.streams.size(), 1u) << path;
-        // Opus streams always decode at 48 kHz, and Matroska reports that rate whatever the encoder took.
-        if (entry.codec != AV_CODEC_ID_OPUS) {
-            EXPECT_EQ(report.streams[0].sampleRate, entry.expected) << path;
+    int cases = 0;
+    for (const AVCodecID codec : {AV_CODEC_ID_MP2, AV_CODEC_ID_OPUS, AV_CODEC_ID_AAC, AV_CODEC_ID_PCM_S16LE}) {
+        const AVCodec* encoder = avcodec_find_encoder(codec);
+        if (!encoder)
+            continue;
+        std::vector<int> listed;
+        for (const int* rate = encoder->supported_samplerates; rate && *rate; ++rate)
+            listed.push_back(*rate);
+        // A listed rate other than the first, and a rate no encoder lists.
+        std::vector<std::pair<int, int>> requests{{12345, listed.empty() ? 12345 : listed.front()}};
+        if (listed.size() > 1)
+            requests.emplace_back(listed.back(), listed.back());
+        for (const auto& [requested, expected] : requests) {
+            const std::string path = dir + "/" + avcodec_get_name(codec) + std::to_string(requested) + ".mkv";
+            int openedRate = 0;
+            const MediaReport report = writeAudioOnly(path, codec, requested, 2, openedRate);
+            ++cases;
+            EXPECT_EQ(openedRate, expected) << path;
+            ASSERT_EQ(report.streams.size(), 1u) << path;
+            // Opus streams always decode at 48 kHz, and Matroska reports that rate whatever the encoder took.
+            if (codec != AV_CODEC_ID_OPUS) {
+                EXPECT_EQ(report.streams[0].sampleRate, expected) << path;
+            }
         }
     }
+    EXPECT_GE(cases, 2) << "at least MP2 and PCM are part of every FFmpeg";
 }
 
 TEST(AVEncoderOpen, OnlyTwoChannelsGiveStereo)
@@ -115,7 +122,7 @@ TEST(AVEncoderOpen, Failures)
         const char* logged;  ///< an error-level message that must appear ("" for none)
     } cases[] = {
         {"no codec", dir + "/none.avi", 0, 0, 64, 25, EncoderError::NoCodecSpecified, ""},
-        {"unwritable path", dir + "/missing-dir/x.avi", AV_CODEC_ID_MPEG4, 0, 64, 25, EncoderError::NoError,
+        {"unwritable path", dir + "/missing-dir/x.avi", AV_CODEC_ID_MPEG4, 0, 64, 25, EncoderError::OpenFileFailed,
          "Could not open '"},
         {"audio codec as video", dir + "/aac-video.avi", AV_CODEC_ID_AAC, 0, 64, 25, EncoderError::AddStreamFailed,
          "Could not find encoder for 'aac'"},
@@ -127,8 +134,8 @@ TEST(AVEncoderOpen, Failures)
          "Could not open video codec: "},
         {"no frame rate", dir + "/nofps.avi", AV_CODEC_ID_MPEG4, 0, 64, 0, EncoderError::OpenCodecsFailed,
          "Could not open video codec: "},
-        {"container refuses codec", dir + "/raw.mp4", AV_CODEC_ID_RAWVIDEO, 0, 64, 25, EncoderError::NoError,
-         "Error occurred when opening output file: "},
+        {"container refuses codec", dir + "/raw.mp4", AV_CODEC_ID_RAWVIDEO, 0, 64, 25,
+         EncoderError::WriteHeaderFailed, "Error occurred when opening output file: "},
     };
     for (const auto& entry : cases) {
         EncodeParameters params;
@@ -144,6 +151,13 @@ TEST(AVEncoderOpen, Failures)
         EXPECT_FALSE(encoder.open(1, entry.file, params, error)) << entry.name;
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(error.errorId(), entry.code) << entry.name;
+        // File and header failures carry FFmpeg's reason, so that a host can show more than the code.
+        if (entry.code == EncoderError::OpenFileFailed) {
+            EXPECT_EQ(error.additionalInfo(), "No such file or directory") << entry.name;
+        }
+        if (entry.code == EncoderError::WriteHeaderFailed) {
+            EXPECT_FALSE(error.additionalInfo().empty()) << entry.name;
+        }
         if (*entry.logged) {
             EXPECT_TRUE(log.contains(tlog::LL_error, entry.logged)) << entry.name;
         }
@@ -165,19 +179,28 @@ TEST(AVEncoderOpen, DefaultCodecOfTheContainer)
     params.targetWidth = 64;
     params.targetHeight = 48;
     const std::string path = scratchDir("default") + "/default.avi";
+    const AVOutputFormat* avi = av_guess_format(nullptr, "x.avi", nullptr);
+    ASSERT_NE(avi, nullptr);
+    const AVCodecID muxerVideo = avi->video_codec;
+    const AVCodecID muxerAudio = avi->audio_codec;
+    const AVCodec* expected = avcodec_find_encoder(muxerVideo);
+    ASSERT_NE(expected, nullptr);
     Encoder encoder(1);
     EncoderError error;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(encoder.open(1, path, params, error));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Codec name: mpeg4\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("Codec name: ") + expected->name + "\n");
     EXPECT_TRUE(encoder.isVideo());
     EXPECT_FALSE(encoder.isAudio());
     EXPECT_EQ(encoder.getAudioInputFrameSize(), 0);
     EXPECT_EQ(encoder.getAudioSampleRate(), 0);
     encoder.close();
+    const MediaReport report = readMedia(path);
+    ASSERT_EQ(report.streams.size(), 1u);
+    EXPECT_EQ(report.streams[0].codec, muxerVideo);
     // The choice stays with this encoder: FFmpeg's own description of the muxer is unchanged.
-    EXPECT_EQ(av_guess_format(nullptr, "x.avi", nullptr)->video_codec, AV_CODEC_ID_MPEG4);
-    EXPECT_EQ(av_guess_format(nullptr, "x.avi", nullptr)->audio_codec, AV_CODEC_ID_MP3);
+    EXPECT_EQ(avi->video_codec, muxerVideo);
+    EXPECT_EQ(avi->audio_codec, muxerAudio);
 }
 
 TEST(AVEncoderOpen, SecondOpenFinishesTheFirstFileAndStartsAgain)

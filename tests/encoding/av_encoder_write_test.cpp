@@ -6,6 +6,11 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
+#include <map>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -139,8 +144,8 @@ TEST(AVEncoderWrite, OddSizeWithPaddedStridesRoundTripsExactly)
     }
 }
 
-// Encodes pictures with a separate libavcodec encoder, as a camera would have.
-std::vector<std::vector<uint8_t>> encodeElsewhere(const std::vector<YuvPicture>& pictures)
+// Encodes pictures with a separate libavcodec encoder, as a camera would have; `bFrames` reorders them.
+std::vector<std::vector<uint8_t>> encodeElsewhere(const std::vector<YuvPicture>& pictures, int bFrames)
 {
     std::vector<std::vector<uint8_t>> packets;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
@@ -150,6 +155,8 @@ std::vector<std::vector<uint8_t>> encodeElsewhere(const std::vector<YuvPicture>&
     context->time_base = AVRational{1, 25};
     context->pix_fmt = AV_PIX_FMT_YUV420P;
     context->bit_rate = 2000000;
+    context->max_b_frames = bFrames;
+    context->flags |= AV_CODEC_FLAG_BITEXACT;
     if (avcodec_open2(context.get(), codec, nullptr) < 0)
         return packets;
     std::unique_ptr<AVFrame, AVFrameDeleter> frame(av_frame_alloc());
@@ -181,35 +188,133 @@ std::vector<std::vector<uint8_t>> encodeElsewhere(const std::vector<YuvPicture>&
     return packets;
 }
 
-TEST(AVEncoderWrite, EncodedVideoPassesThroughWithTimeStamps)
+struct PassthroughSource {
+    const char* name;
+    AVCodecID codec;
+    int width, height;
+    std::vector<std::vector<uint8_t>> packets;  ///< decode order, one picture each
+};
+
+std::vector<PassthroughSource> passthroughSources()
 {
     std::vector<YuvPicture> pictures;
     for (int index = 0; index < 10; ++index)
         pictures.emplace_back(64, 48, index);
-    std::vector<std::vector<uint8_t>> packets = encodeElsewhere(pictures);
-    ASSERT_EQ(packets.size(), pictures.size());
+    return {
+        {"mpeg4", AV_CODEC_ID_MPEG4, 64, 48, encodeElsewhere(pictures, 0)},
+        {"mpeg4 with B-frames", AV_CODEC_ID_MPEG4, 64, 48, encodeElsewhere(pictures, 2)},
+        // A camera's H.264 with B-frames (2, decode order I P B B P B B P B B).
+        {"h264 with B-frames", AV_CODEC_ID_H264, 62, 34,
+         splitPictures(dataPath("h264_bframes_62x34.h264"), AV_CODEC_ID_H264)},
+    };
+}
 
-    for (const char* name : {"pass.avi", "pass.mkv"}) {
-        const std::string path = scratchDir("passthrough") + "/" + name;
-        Encoder encoder(1);
-        ASSERT_TRUE(openQuiet(encoder, path, videoParams(AV_CODEC_ID_MPEG4)));
-        for (auto& packet : packets)
-            EXPECT_EQ(encoder.output_encoded_video(packet.data(), static_cast<int>(packet.size())),
-                      static_cast<int>(packet.size()));
-        EXPECT_EQ(encoder.output_encoded_video(packets[0].data(), 0), 0);
-        EXPECT_EQ(encoder.output_encoded_video(packets[0].data(), -5), -5);
-        encoder.close();
+TEST(AVEncoderWrite, EncodedVideoPassesThroughInPresentationOrder)
+{
+    // Every picture lands once, decode times rise, presentation times are the picture grid in the order the
+    // pictures are shown, and FFmpeg reads the file back without a word about time stamps and decodes
+    // exactly the pictures that decoding the packets directly gives.
+    for (const PassthroughSource& source : passthroughSources()) {
+        ASSERT_EQ(source.packets.size(), 10u) << source.name;
+        const std::vector<Picture> expected = decodePictures(source.packets, source.codec);
+        ASSERT_EQ(expected.size(), 10u) << source.name;
+        for (const char* container : {"mkv", "mp4", "mov", "ts", "avi", "nut"}) {
+            const std::string label = std::string(source.name) + " in " + container;
+            const std::string path = scratchDir("passthrough") + "/pass." + container;
+            Encoder encoder(1);
+            EncodeParameters params = videoParams(source.codec, source.width, source.height);
+            ASSERT_TRUE(openQuiet(encoder, path, params)) << label;
+            std::vector<uint8_t> hostBuffer;
+            for (const auto& packet : source.packets) {
+                hostBuffer = packet;
+                EXPECT_EQ(encoder.output_encoded_video(hostBuffer.data(), static_cast<int>(hostBuffer.size())),
+                          static_cast<int>(hostBuffer.size()))
+                    << label;
+                // The host reuses its buffer: packets that wait must have been copied.
+                std::fill(hostBuffer.begin(), hostBuffer.end(), uint8_t{0xA5});
+            }
+            EXPECT_EQ(encoder.output_encoded_video(hostBuffer.data(), 0), 0);
+            EXPECT_EQ(encoder.output_encoded_video(hostBuffer.data(), -5), -5);
+            encoder.close();
+            EXPECT_EQ(encoder.close_status(), 0) << label;
 
-        const MediaReport report = readMedia(path);
-        ASSERT_EQ(report.streams.size(), 1u) << name;
-        const StreamReport& video = report.streams[0];
-        ASSERT_EQ(video.packets, 10) << name;
-        for (int index = 0; index < 10; ++index)
-            EXPECT_NEAR(video.packetPts[index] * av_q2d(video.timeBase), index * 0.04, 1e-3) << name;
-        const std::vector<Picture> decoded = decodeVideo(path);
-        ASSERT_EQ(decoded.size(), pictures.size()) << name;
-        for (size_t index = 0; index < decoded.size(); ++index)
-            EXPECT_GE(psnr(pictures[index].y, decoded[index].y), 30.0) << name << " " << index;
+            FFmpegLogCapture ffmpegLog;
+            const MediaReport report = readMedia(path);
+            const std::vector<Picture> decoded = decodeVideo(path);
+            EXPECT_EQ(ffmpegLog.messages(), std::vector<std::string>{}) << label;
+            ASSERT_EQ(report.streams.size(), 1u) << label;
+            const StreamReport& video = report.streams[0];
+            ASSERT_EQ(video.packets, 10) << label;
+            int64_t lastDts = INT64_MIN;
+            std::vector<double> shown;
+            for (int index = 0; index < 10; ++index) {
+                if (video.packetDts[index] != AV_NOPTS_VALUE) {
+                    EXPECT_GT(video.packetDts[index], lastDts) << label << " packet " << index;
+                    lastDts = video.packetDts[index];
+                }
+                if (video.packetPts[index] != AV_NOPTS_VALUE)
+                    shown.push_back(video.packetPts[index] * av_q2d(video.timeBase));
+            }
+            if (std::string(container) != "avi") {  // AVI stores no presentation times
+                ASSERT_EQ(shown.size(), 10u) << label;
+                std::sort(shown.begin(), shown.end());
+                for (int index = 0; index < 10; ++index)
+                    EXPECT_NEAR(shown[index] - shown[0], index * 0.04, 1e-3) << label;
+            }
+            ASSERT_EQ(decoded.size(), expected.size()) << label;
+            for (size_t index = 0; index < decoded.size(); ++index) {
+                // Shown in the order decoded, one picture period apart (AVI stores no times for the pictures
+                // that come out of the decoder's drain).
+                if (!std::isnan(decoded[index].seconds)) {
+                    EXPECT_NEAR(decoded[index].seconds - decoded[0].seconds, index * 0.04, 1e-3) << label << " " << index;
+                }
+                EXPECT_EQ(decoded[index].y, expected[index].y) << label << " picture " << index;
+                EXPECT_EQ(decoded[index].u, expected[index].u) << label << " picture " << index;
+            }
+        }
+    }
+}
+
+TEST(AVEncoderWrite, MotionJpegShowsTheColoursOfTheOtherCodecs)
+{
+    // Host pictures are limited range; Motion JPEG stores full range. Flat colours, decoded and converted
+    // to RGB as a player does, must look the same from every codec as from raw video (which keeps the
+    // host's bytes), and raw video as BT.601 says. Lossy codecs get a high bit rate, so that what is
+    // compared is the range and not their rounding.
+    const struct {
+        uint8_t y, u, v;
+    } colours[] = {{235, 128, 128}, {16, 128, 128}, {180, 90, 200}, {81, 90, 240}, {145, 54, 34}};
+    for (const auto& colour : colours) {
+        std::map<std::string, std::array<double, 3>> shown;
+        for (const auto& [file, codec] : std::vector<std::pair<std::string, AVCodecID>>{
+                 {"flat.nut", AV_CODEC_ID_RAWVIDEO},
+                 {"flat.avi", AV_CODEC_ID_MJPEG},
+                 {"flat.mp4", AV_CODEC_ID_MPEG4},
+                 {"flat.mkv", AV_CODEC_ID_H264}}) {
+            const std::string path = scratchDir("colours") + "/" + file;
+            Encoder encoder(1);
+            EncodeParameters params = videoParams(codec);
+            params.videoBitrate = 20000000;
+            ASSERT_TRUE(openQuiet(encoder, path, params));
+            std::vector<uint8_t> y(64 * 48, colour.y), u(32 * 24, colour.u), v(32 * 24, colour.v);
+            for (int index = 0; index < 3; ++index)
+                ASSERT_GE(encoder.encode(y.data(), u.data(), v.data(), 64, 32, 32), 0);
+            encoder.close();
+            shown[file] = meanColour(path);
+        }
+        const double luma = 1.164 * (colour.y - 16);
+        const std::array<double, 3> expected{luma + 1.596 * (colour.v - 128),
+                                             luma - 0.392 * (colour.u - 128) - 0.813 * (colour.v - 128),
+                                             luma + 2.017 * (colour.u - 128)};
+        for (size_t channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(shown["flat.nut"][channel], std::clamp(expected[channel], 0.0, 255.0), 1.0) << channel;
+        for (const auto& [file, rgb] : shown) {
+            for (size_t channel = 0; channel < 3; ++channel) {
+                EXPECT_NEAR(rgb[channel], shown["flat.nut"][channel], 2.0)
+                    << file << " channel " << channel << " of YUV " << int(colour.y) << "," << int(colour.u) << ","
+                    << int(colour.v);
+            }
+        }
     }
 }
 
@@ -245,6 +350,35 @@ TEST(AVEncoderWrite, VariableFrameSizeAudioIsWrittenInFramesOfTenThousand)
     }
     for (int index = 30000; index < 40000; ++index)
         ASSERT_EQ(decoded[2 * index], 0.0f) << index;
+}
+
+TEST(AVEncoderWrite, SilenceOfEncodersWithLargeFrames)
+{
+    // TTA stereo at 44.1 kHz and WavPack stereo at 96 kHz take frames of more values than the shared
+    // silence holds; their silent frames must be whole and silent.
+    const struct {
+        AVCodecID codec;
+        int rate;
+    } cases[] = {{AV_CODEC_ID_TTA, 44100}, {AV_CODEC_ID_WAVPACK, 96000}};
+    for (const auto& entry : cases) {
+        EncodeParameters params;
+        params.videoCodecId = 0;
+        params.audioCodecId = entry.codec;
+        params.audioSampleRate = entry.rate;
+        const std::string path = scratchDir("large_silence") + "/" + avcodec_get_name(entry.codec) + ".mkv";
+        Encoder encoder(1);
+        ASSERT_TRUE(openQuiet(encoder, path, params)) << path;
+        const int frameSize = encoder.getAudioInputFrameSize();
+        ASSERT_EQ(encoder.getAudioChannels(), 2);
+        ASSERT_GT(frameSize * 2, 65536) << "the case needs frames larger than the shared zeros";
+        EXPECT_TRUE(encoder.encode_silence(2 * frameSize));
+        encoder.close();
+        EXPECT_EQ(encoder.close_status(), 0);
+        int channels = 0, rate = 0;
+        const std::vector<float> decoded = decodeAudio(path, channels, rate);
+        EXPECT_EQ(decoded.size(), static_cast<size_t>(2 * frameSize) * 2) << path;
+        EXPECT_EQ(std::count(decoded.begin(), decoded.end(), 0.0f), static_cast<long>(decoded.size())) << path;
+    }
 }
 
 TEST(AVEncoderWrite, AudioAgainstVideoOrdering)

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
+
+extern "C" {
+#include <libavutil/error.h>
+}
 
 #include <tarn/av_encoder.h>
 #include <tarn/encoder.h>
@@ -210,6 +216,77 @@ TEST(Encoder, SilenceFrames)
                 ASSERT_EQ(pointer[index], 0);
         }
     }
+}
+
+TEST(Encoder, SilenceCoversFramesOfEveryChannelAndSize)
+{
+    // One frame is frame size × channels values; frames of more than the 65536 shared zeros (TTA stereo
+    // at 44.1 kHz takes 92160) get zeros of their own. Every value handed over is zero and readable.
+    const struct {
+        int frameSize;
+        int channels;
+    } cases[] = {{1024, 2}, {32768, 2}, {46080, 2}, {40000, 6}};
+    for (const auto& entry : cases) {
+        std::vector<std::vector<short>> frames;
+        for (const bool sync : {false, true}) {
+            frames.clear();
+            Encoder encoder(1);
+            auto* fake = new FakeEncoder;
+            fake->frameSize = entry.frameSize;
+            fake->channels = entry.channels;
+            fake->recordFrames = &frames;
+            fake->behind = 2 * entry.frameSize;
+            fake->onAudio = [](FakeEncoder& self) { self.behind -= self.frameSize; };
+            encoder.setBackend(fake);
+            EXPECT_TRUE(sync ? encoder.sync_audio_to_video_with_silence(false) : encoder.encode_silence(2 * entry.frameSize));
+            ASSERT_EQ(frames.size(), 2u) << entry.frameSize;
+            for (const auto& frame : frames) {
+                ASSERT_EQ(frame.size(), static_cast<size_t>(entry.frameSize) * entry.channels);
+                EXPECT_EQ(std::count(frame.begin(), frame.end(), short{0}), static_cast<long>(frame.size()));
+            }
+        }
+    }
+}
+
+TEST(Encoder, RefusedSilenceStopsAndSaysSo)
+{
+    Encoder encoder(1);
+    auto* fake = new FakeEncoder;
+    fake->audioResult = AVERROR(ENOSPC);
+    fake->behind = 5000;  // would never shrink: only a stop on refusal ends the lag loop
+    encoder.setBackend(fake);
+    EXPECT_FALSE(encoder.encode_silence(4096));
+    EXPECT_EQ(fake->audioCalls, 1);
+    EXPECT_FALSE(encoder.sync_audio_to_video_with_silence(true));
+    EXPECT_EQ(fake->audioCalls, 2);
+}
+
+TEST(Encoder, EncodeAudioRefusesABufferShorterThanAFrame)
+{
+    const struct {
+        int frameSize;
+        int channels;
+        int count;
+        bool passed;
+    } cases[] = {
+        {1024, 1, 1024, true}, {1024, 1, 1023, false}, {1024, 2, 2047, false}, {1024, 2, 2048, true},
+        {1024, 2, 5000, true}, {1024, 2, -1, false},   {0, 1, 0, true},
+    };
+    for (const auto& entry : cases) {
+        Encoder encoder(1);
+        auto* fake = new FakeEncoder;
+        fake->frameSize = entry.frameSize;
+        fake->channels = entry.channels;
+        encoder.setBackend(fake);
+        std::vector<short> samples(static_cast<size_t>(std::max(entry.count, 1)));
+        const int result = encoder.encode_audio(samples.data(), entry.count, nullptr, 0);
+        EXPECT_EQ(result, entry.passed ? 0 : AVERROR(EINVAL)) << entry.frameSize << " x " << entry.channels << " / "
+                                                             << entry.count;
+        EXPECT_EQ(fake->audioCalls, entry.passed ? 1 : 0) << entry.count;
+    }
+    Encoder encoder(1);
+    encoder.setBackend(new FakeEncoder);
+    EXPECT_EQ(encoder.encode_audio(nullptr, 4096, nullptr, 0), AVERROR(EINVAL));
 }
 
 TEST(Encoder, MovedEncoderKeepsItsBackEnd)

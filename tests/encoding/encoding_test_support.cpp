@@ -64,7 +64,7 @@ YuvPicture::YuvPicture(int width, int height, int index)
 }
 
 std::vector<YuvPicture> writeTestFile(const std::string& path, const EncodeParameters& params, int pictures,
-                                      bool bitExact)
+                                      bool bitExact, WrittenAudio* written)
 {
     std::vector<YuvPicture> sent;
     Encoder encoder(1);
@@ -74,7 +74,7 @@ std::vector<YuvPicture> writeTestFile(const std::string& path, const EncodeParam
     EXPECT_TRUE(opened) << path << ": " << error.toString();
     if (!opened)
         return sent;
-    const int channels = params.audioChannels == 2 ? 2 : 1;
+    const int channels = std::max(1, encoder.getAudioChannels());
     const int frameSize = encoder.getAudioInputFrameSize();
     std::vector<short> audio(static_cast<size_t>(std::max(frameSize, 0)) * channels);
     int64_t position = 0;
@@ -94,6 +94,13 @@ std::vector<YuvPicture> writeTestFile(const std::string& path, const EncodeParam
         }
     }
     encoder.close();
+    EXPECT_EQ(encoder.close_status(), 0) << path;
+    if (written) {
+        written->frameSize = frameSize;
+        written->sampleRate = encoder.getAudioSampleRate();
+        written->channels = encoder.getAudioChannels();
+        written->closeStatus = encoder.close_status();
+    }
     return sent;
 }
 
@@ -115,6 +122,8 @@ int FakeEncoder::encode_audio(short* samples, unsigned char*, int)
 {
     ++audioCalls;
     audioPointers.push_back(samples);
+    if (audioResult < 0)
+        return audioResult;
     if (recordFrames && samples)
         recordFrames->emplace_back(samples, samples + static_cast<size_t>(frameSize) * channels);
     if (onAudio)

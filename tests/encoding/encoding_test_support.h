@@ -36,10 +36,18 @@ struct YuvPicture {
     int chromaWidth() const { return (width + 1) / 2; }
 };
 
+/// What writeTestFile learnt from the opened encoder.
+struct WrittenAudio {
+    int frameSize = 0;  ///< samples per channel of one audio frame
+    int sampleRate = 0;
+    int channels = 0;
+    int closeStatus = -1;
+};
+
 /// Opens `path` through an Encoder, sends `pictures` test pictures (and audio frames of a tone while the
 /// audio lags), closes. Returns the pictures sent; fails the test on open failure.
 std::vector<YuvPicture> writeTestFile(const std::string& path, const EncodeParameters& params, int pictures,
-                                      bool bitExact = true);
+                                      bool bitExact = true, WrittenAudio* written = nullptr);
 
 /// A back end whose answers the test sets; counts the calls it gets.
 class FakeEncoder : public AbstractEncoder {
@@ -54,8 +62,9 @@ public:
     int64_t behind = 0;
     int reportSeconds = 0, reportNumerator = 0, reportDenominator = 1;
     int audioCalls = 0;
+    int audioResult = 0;  ///< what encode_audio answers; a negative value refuses the frame
     std::vector<const short*> audioPointers;
-    /// When set, a copy of frameSize × channels values of every frame handed over.
+    /// When set, a copy of frameSize × channels values of every frame accepted.
     std::vector<std::vector<short>>* recordFrames = nullptr;
     /// Called after each encode_audio (e.g. to change `order` or `behind`).
     std::function<void(FakeEncoder&)> onAudio;
@@ -78,6 +87,8 @@ public:
     int output_encoded_video(unsigned char*, int size) override { return size; }
     int encode_audio(short* samples, unsigned char*, int) override;
     void close() override {}
+    int closeStatus = 0;
+    int close_status() const override { return closeStatus; }
     int engine_id() const override { return engine; }
 };
 

@@ -1,11 +1,17 @@
 #include "media_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
 }
 
 namespace tarn::test {
@@ -28,6 +34,36 @@ using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 using Context = std::unique_ptr<AVCodecContext, ContextFreer>;
 using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 using Frame = std::unique_ptr<AVFrame, FrameFreer>;
+struct ScalerFreer {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
+
+bool isFullRange(const AVFrame* frame)
+{
+    return frame->format == AV_PIX_FMT_YUVJ420P || frame->color_range == AVCOL_RANGE_JPEG;
+}
+
+// Converts a YUV 4:2:0 frame to `format` (same size) with BT.601 and the frame's own range.
+Frame convert(const AVFrame* frame, AVPixelFormat format, bool fullRangeOut)
+{
+    Scaler scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+                                 frame->height, format, SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,
+                                 nullptr));
+    Frame out(av_frame_alloc());
+    if (!scaler || !out)
+        return nullptr;
+    const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(scaler.get(), coefficients, isFullRange(frame) ? 1 : 0, coefficients,
+                             fullRangeOut ? 1 : 0, 0, 1 << 16, 1 << 16);
+    out->format = format;
+    out->width = frame->width;
+    out->height = frame->height;
+    if (av_frame_get_buffer(out.get(), 0) < 0)
+        return nullptr;
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
+    return out;
+}
 
 Input openInput(const std::string& path)
 {
@@ -52,6 +88,38 @@ Context openDecoder(const AVStream* stream)
     if (avcodec_open2(context.get(), codec, nullptr) < 0)
         return nullptr;
     return context;
+}
+
+Picture pictureOf(const AVFrame* frame)
+{
+    Picture picture;
+    picture.width = frame->width;
+    picture.height = frame->height;
+    const int cw = (frame->width + 1) / 2;
+    const int ch = (frame->height + 1) / 2;
+    auto copy = [](std::vector<uint8_t>& out, const uint8_t* data, int stride, int width, int height) {
+        out.resize(static_cast<size_t>(width) * height);
+        for (int row = 0; row < height; ++row)
+            std::copy(data + static_cast<ptrdiff_t>(row) * stride, data + static_cast<ptrdiff_t>(row) * stride + width,
+                      out.begin() + static_cast<ptrdiff_t>(row) * width);
+    };
+    copy(picture.y, frame->data[0], frame->linesize[0], frame->width, frame->height);
+    copy(picture.u, frame->data[1], frame->linesize[1], cw, ch);
+    copy(picture.v, frame->data[2], frame->linesize[2], cw, ch);
+    return picture;
+}
+
+std::mutex logMutex;
+std::vector<std::string> logMessages;
+
+void collectLog(void* /*context*/, int level, const char* format, va_list arguments)
+{
+    if (level > AV_LOG_WARNING)
+        return;
+    char line[1024];
+    vsnprintf(line, sizeof line, format, arguments);
+    std::lock_guard<std::mutex> lock(logMutex);
+    logMessages.emplace_back(line);
 }
 
 // Feeds every packet of one stream (then a flush) to a decoder and hands each frame to `take`.
@@ -117,6 +185,7 @@ MediaReport readMedia(const std::string& path)
         StreamReport& entry = report.streams[index];
         ++entry.packets;
         entry.packetPts.push_back(packet->pts);
+        entry.packetDts.push_back(packet->dts);
         if (packet->pts != AV_NOPTS_VALUE) {
             const double tb = av_q2d(entry.timeBase);
             first[index] = std::min(first[index], packet->pts * tb);
@@ -146,23 +215,142 @@ std::vector<Picture> decodeVideo(const std::string& path)
     decodeStream(input.get(), index, decoder.get(), [&](const AVFrame* frame) {
         if (frame->format != AV_PIX_FMT_YUV420P && frame->format != AV_PIX_FMT_YUVJ420P)
             return;
-        Picture picture;
-        picture.width = frame->width;
-        picture.height = frame->height;
-        const int cw = (frame->width + 1) / 2;
-        const int ch = (frame->height + 1) / 2;
-        auto copy = [](std::vector<uint8_t>& out, const uint8_t* data, int stride, int width, int height) {
-            out.resize(static_cast<size_t>(width) * height);
-            for (int row = 0; row < height; ++row)
-                std::copy(data + static_cast<ptrdiff_t>(row) * stride, data + static_cast<ptrdiff_t>(row) * stride + width,
-                          out.begin() + static_cast<ptrdiff_t>(row) * width);
-        };
-        copy(picture.y, frame->data[0], frame->linesize[0], frame->width, frame->height);
-        copy(picture.u, frame->data[1], frame->linesize[1], cw, ch);
-        copy(picture.v, frame->data[2], frame->linesize[2], cw, ch);
-        pictures.push_back(std::move(picture));
+        if (isFullRange(frame)) {
+            const Frame limited = convert(frame, AV_PIX_FMT_YUV420P, false);
+            if (!limited)
+                return;
+            pictures.push_back(pictureOf(limited.get()));
+        } else {
+            pictures.push_back(pictureOf(frame));
+        }
+        pictures.back().seconds = frame->best_effort_timestamp == AV_NOPTS_VALUE
+                                      ? std::nan("")
+                                      : frame->best_effort_timestamp * av_q2d(input->streams[index]->time_base);
     });
     return pictures;
+}
+
+std::array<double, 3> meanColour(const std::string& path)
+{
+    std::array<double, 3> colour{-1, -1, -1};
+    Input input = openInput(path);
+    if (!input)
+        return colour;
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return colour;
+    Context decoder = openDecoder(input->streams[index]);
+    if (!decoder)
+        return colour;
+    bool done = false;
+    decodeStream(input.get(), index, decoder.get(), [&](const AVFrame* frame) {
+        if (done)
+            return;
+        done = true;
+        // BT.601 in double precision, so that the conversion itself adds no rounding.
+        const bool full = isFullRange(frame);
+        double sums[3] = {0, 0, 0};
+        for (int row = 0; row < frame->height; ++row) {
+            for (int column = 0; column < frame->width; ++column) {
+                const double y = frame->data[0][row * frame->linesize[0] + column];
+                const double u = frame->data[1][(row / 2) * frame->linesize[1] + column / 2] - 128.0;
+                const double v = frame->data[2][(row / 2) * frame->linesize[2] + column / 2] - 128.0;
+                const double luma = full ? y : 255.0 / 219.0 * (y - 16);
+                const double scale = full ? 1.0 : 255.0 / 224.0;
+                const double rgb[3] = {luma + 1.402 * scale * v, luma - 0.344136 * scale * u - 0.714136 * scale * v,
+                                       luma + 1.772 * scale * u};
+                for (int channel = 0; channel < 3; ++channel)
+                    sums[channel] += std::clamp(rgb[channel], 0.0, 255.0);
+            }
+        }
+        for (int channel = 0; channel < 3; ++channel)
+            colour[static_cast<size_t>(channel)] = sums[channel] / (static_cast<double>(frame->width) * frame->height);
+    });
+    return colour;
+}
+
+std::vector<std::vector<uint8_t>> splitPictures(const std::string& path, AVCodecID codec)
+{
+    std::vector<std::vector<uint8_t>> units;
+    std::vector<uint8_t> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        uint8_t chunk[4096];
+        size_t read = 0;
+        while ((read = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + read);
+        std::fclose(file);
+    }
+    bytes.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    const int size = static_cast<int>(bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+    AVCodecParserContext* parser = av_parser_init(codec);
+    Context context(avcodec_alloc_context3(nullptr));
+    if (!parser || !context)
+        return units;
+    int position = 0;
+    for (;;) {
+        uint8_t* unit = nullptr;
+        int unitSize = 0;
+        const bool flushing = position >= size;
+        const int used = av_parser_parse2(parser, context.get(), &unit, &unitSize,
+                                          flushing ? nullptr : bytes.data() + position, flushing ? 0 : size - position,
+                                          AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        position += used;
+        if (unitSize > 0)
+            units.emplace_back(unit, unit + unitSize);
+        if (flushing && unitSize == 0)
+            break;
+    }
+    av_parser_close(parser);
+    return units;
+}
+
+std::vector<Picture> decodePictures(const std::vector<std::vector<uint8_t>>& units, AVCodecID codec)
+{
+    std::vector<Picture> pictures;
+    const AVCodec* decoder = avcodec_find_decoder(codec);
+    Context context(decoder ? avcodec_alloc_context3(decoder) : nullptr);
+    if (!context || avcodec_open2(context.get(), decoder, nullptr) < 0)
+        return pictures;
+    Packet packet(av_packet_alloc());
+    Frame frame(av_frame_alloc());
+    auto drain = [&] {
+        while (avcodec_receive_frame(context.get(), frame.get()) >= 0) {
+            pictures.push_back(pictureOf(frame.get()));
+            av_frame_unref(frame.get());
+        }
+    };
+    for (const auto& unit : units) {
+        av_new_packet(packet.get(), static_cast<int>(unit.size()));
+        std::memcpy(packet->data, unit.data(), unit.size());
+        avcodec_send_packet(context.get(), packet.get());
+        av_packet_unref(packet.get());
+        drain();
+    }
+    avcodec_send_packet(context.get(), nullptr);
+    drain();
+    return pictures;
+}
+
+FFmpegLogCapture::FFmpegLogCapture() : m_oldLevel(av_log_get_level())
+{
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        logMessages.clear();
+    }
+    av_log_set_level(AV_LOG_WARNING);
+    av_log_set_callback(collectLog);
+}
+
+FFmpegLogCapture::~FFmpegLogCapture()
+{
+    av_log_set_callback(av_log_default_callback);
+    av_log_set_level(m_oldLevel);
+}
+
+std::vector<std::string> FFmpegLogCapture::messages() const
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    return logMessages;
 }
 
 std::vector<float> decodeAudio(const std::string& path, int& channels, int& rate)

@@ -2,6 +2,7 @@
 
 #include "tarn-codecs/encode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +10,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
 #include <libavutil/log.h>
 }
 
@@ -110,13 +112,16 @@ int runEncode(const EncodeRequest& request)
     tarn::Encoder encoder(1);
     tarn::EncoderError error;
     if (!encoder.open(1, request.output, request.params, error)) {
-        std::fprintf(stderr, "encode: cannot open %s: %s\n", request.output.c_str(), error.toString().c_str());
+        const std::string reason = error.additionalInfo().empty() ? "" : " (" + error.additionalInfo() + ")";
+        std::fprintf(stderr, "encode: cannot open %s: %s%s\n", request.output.c_str(), error.toString().c_str(),
+                     reason.c_str());
         return 1;
     }
     const tarn::EncodeParameters& params = request.params;
     const int64_t pictures =
         encoder.isVideo() ? static_cast<int64_t>(request.seconds * params.fps1 / params.fps2 + 0.5) : 0;
-    const int channels = params.audioChannels == 2 ? 2 : 1;
+    // The encoder may have taken another layout than the one asked for (mono-only encoders).
+    const int channels = std::max(1, encoder.getAudioChannels());
     const int frameSize = encoder.getAudioInputFrameSize();
     Tone tone(encoder.getAudioSampleRate(), channels);
     std::vector<short> audio(static_cast<size_t>(frameSize > 0 ? frameSize : 0) * channels);
@@ -193,6 +198,12 @@ int runEncode(const EncodeRequest& request)
     encoder.close();
     if (request.progress && pictures > 0)
         std::fprintf(stderr, "\n");
+    if (const int status = encoder.close_status()) {
+        char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(status, reason, sizeof reason);
+        std::fprintf(stderr, "encode: %s was not finished: %s\n", request.output.c_str(), reason);
+        return 1;
+    }
     if (failures) {
         std::fprintf(stderr, "encode: %d encode calls failed\n", failures);
         return 1;
