@@ -1,11 +1,14 @@
 #include "codecs/backends/ffmpeg_decoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "codecs/backends/ffmpeg_ptr.h"
+#include "codecs/backends/h264_sequence_info.h"
 #include "codecs/backends/picture_conversion.h"
+#include "codecs/backends/unit_tags.h"
 
 namespace tarncodecs::_private {
 namespace {
@@ -66,7 +69,29 @@ struct FFmpegDecoderState {
     bool initialized = false;
     bool useHardware = false;
     uint64_t errorCount = 0;
+    UnitTags tags;  ///< units taken whose picture has not come out yet
+    bool heldBackLastPicture = false;
 };
+
+namespace {
+
+// libavcodec's H.264 decoder learns how deeply a stream reorders only from the pictures themselves when
+// the sequence parameter set does not say, and drops every picture that arrives after a later one was
+// output: such streams lose pictures at their start. For a sequence whose pictures may be reordered,
+// strict compliance makes it hold back from the first picture on as many pictures as the parameter set
+// declares or, when it declares nothing, as its level allows, so nothing is dropped. Sequences that cannot
+// reorder (Baseline profile, picture order count type 2) keep one picture out per picture in.
+void chooseH264OutputDelay(AVCodecContext* context, const uint8_t* data, size_t size)
+{
+    if (context->codec_id != AV_CODEC_ID_H264 || !context->codec ||
+        (context->codec->capabilities & AV_CODEC_CAP_HARDWARE))
+        return;
+    bool mayReorder = false;
+    if (h264SequenceMayReorder(data, size, mayReorder))
+        context->strict_std_compliance = mayReorder ? FF_COMPLIANCE_STRICT : FF_COMPLIANCE_NORMAL;
+}
+
+}  // namespace
 
 FFmpegDecoder::FFmpegDecoder(CodecKind kind, bool useHardware)
     : AbstractDecoder(kind), m_state(std::make_unique<FFmpegDecoderState>())
@@ -143,6 +168,8 @@ bool FFmpegDecoder::init()
         state.fallback = opened[1];
     state.errorCount = 0;
     state.current = state.first;
+    state.tags.clear();
+    state.heldBackLastPicture = false;
     if (!state.packet)
         state.packet.reset(av_packet_alloc());
     if (!state.frame)
@@ -200,7 +227,9 @@ void FFmpegDecoder::receiveFrames(DecodedFrames& result, int& lastResult)
             av_frame_unref(frame);
             continue;
         }
+        const int64_t sequence = frame->pts;
         av_frame_unref(frame);
+        decoded->setTag(sequence == AV_NOPTS_VALUE ? 0 : state.tags.take(sequence));
         result.push_back(std::move(decoded));
     }
 }
@@ -226,16 +255,25 @@ DecodedFrames FFmpegDecoder::decode(std::unique_ptr<EncodedFrame> unit)
     av_packet_unref(packet);
     packet->data = unit->data->data();
     packet->size = static_cast<int>(size);
+    // The time stamp only carries the unit's number to the frame decoded from it.
+    const int64_t sequence = state.tags.add(unit->tag);
+    packet->pts = sequence;
 
-    const int sent = avcodec_send_packet(state.current.get(), packet);
+    AVCodecContext* context = state.current.get();
+    chooseH264OutputDelay(context, packet->data, size);
+    state.heldBackLastPicture = false;
+    const int sent = avcodec_send_packet(context, packet);
     packet->data = nullptr;
     packet->size = 0;
+    packet->pts = AV_NOPTS_VALUE;
     if (sent != 0) {
+        state.tags.dropLast();
         countFailure();
         return result;
     }
     int lastResult = 0;
     receiveFrames(result, lastResult);
+    state.heldBackLastPicture = context->has_b_frames > 0 && state.tags.waiting(sequence);
     if (result.empty())
         countFailure();
     return result;
@@ -252,7 +290,19 @@ DecodedFrames FFmpegDecoder::flush()
         receiveFrames(result, lastResult);
     }
     avcodec_flush_buffers(state.current.get());
+    state.tags.clear();
+    state.heldBackLastPicture = false;
     return result;
+}
+
+bool FFmpegDecoder::tagsPictures() const
+{
+    return true;
+}
+
+bool FFmpegDecoder::heldBackLastPicture() const
+{
+    return m_state->heldBackLastPicture;
 }
 
 }  // namespace tarncodecs::_private

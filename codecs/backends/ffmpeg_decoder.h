@@ -15,6 +15,12 @@ struct FFmpegDecoderState;
 ///
 /// With the hardware flag it first opens the codec's CUDA decoder and falls back to the software
 /// decoder once more than kMaxHardwareErrors decode calls have failed. One thread at a time.
+///
+/// H.264: a sequence whose pictures may be reordered (not Baseline, picture order count type 0 or 1) is
+/// decoded with libavcodec's strict compliance, which holds back from the first picture on as many
+/// pictures as the sequence declares or, when it declares nothing, as its level allows: no picture is
+/// dropped for arriving after a later one. Sequences that cannot reorder keep one picture out per
+/// picture in.
 class FFmpegDecoder : public AbstractDecoder {
 public:
     static constexpr uint64_t kMaxHardwareErrors = 20;
@@ -31,6 +37,11 @@ public:
     bool isInitialized() const override;
     /// Sends the end of input, returns every remaining picture, then resets the decoder for new input.
     DecodedFrames flush() override;
+    /// Every picture carries the tag of the unit it was coded in, passed through libavcodec as the
+    /// packet's time stamp.
+    bool tagsPictures() const override;
+    /// True when the last unit was taken, its picture did not come out, and the decoder delays output.
+    bool heldBackLastPicture() const override;
 
     /// Failed decode calls since the last init().
     uint64_t errorCount() const;

@@ -60,7 +60,8 @@ TEST(DecoderWorkerMetaObject, ClassNameMethodsAndRegisteredTypes)
     DecoderWorker worker(false);
     const QMetaObject* meta = worker.metaObject();
     EXPECT_STREQ(meta->className(), "tarn::DecoderWorker");
-    ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 5);
+    // The described five methods keep their indices; flush comes after them.
+    ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 6);
 
     const struct {
         const char* signature;
@@ -73,8 +74,9 @@ TEST(DecoderWorkerMetaObject, ClassNameMethodsAndRegisteredTypes)
         {"decode(tarn::Image)", QMetaMethod::Slot, "int", {"img"}},
         {"isBusy()", QMetaMethod::Slot, "bool", {}},
         {"reset()", QMetaMethod::Slot, "void", {}},
+        {"flush()", QMetaMethod::Slot, "int", {}},
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const QMetaMethod method = meta->method(meta->methodOffset() + i);
         EXPECT_EQ(method.methodSignature(), QByteArray(methods[i].signature)) << i;
         EXPECT_EQ(method.methodType(), methods[i].type) << i;
