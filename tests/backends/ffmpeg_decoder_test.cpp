@@ -6,6 +6,7 @@
 #include "backends/reference_decode.h"
 #include "codecs/backends/codec_decoder.h"
 #include "codecs/backends/ffmpeg_decoder.h"
+#include "codecs/backends/ffmpeg_ptr.h"
 #include "common/test_support.h"
 #include "sample-media/sample_media.h"
 
@@ -163,13 +164,23 @@ TEST_F(FFmpegDecoderTest, BackEndOfKindWithoutCodecNeverOpens)
     EXPECT_TRUE(notOpened.decode(unitOf({0, 0, 1, 0x65}, H264)).empty());
 }
 
-TEST_F(FFmpegDecoderTest, HardwareFlagWithoutGpuDecodesInSoftware)
+// Whether FFmpeg's CUDA decoder of this name opens on this machine (it needs the GPU and its driver).
+bool cudaDecoderOpens(const char* name)
+{
+    const AVCodec* codec = avcodec_find_decoder_by_name(name);
+    ffmpeg::CodecContextPtr context(codec ? avcodec_alloc_context3(codec) : nullptr);
+    return context && avcodec_open2(context.get(), codec, nullptr) == 0;
+}
+
+// On a machine with the GPU the CUDA decoder decodes and the software decoder stands by; without it only
+// the software decoder opens. Either way every picture comes out and nothing is printed.
+TEST_F(FFmpegDecoderTest, HardwareFlagDecodesOnWhateverOpensHere)
 {
     const auto* sample = tarnsamples::findSample(H264);
     const auto media = loadSample(*sample);
     FFmpegDecoder decoder(H264, true);
     ASSERT_TRUE(decoder.init());
-    EXPECT_FALSE(decoder.hasFallback());  // h264_cuvid cannot open here, so only software opened
+    EXPECT_EQ(decoder.hasFallback(), cudaDecoderOpens("h264_cuvid"));
     testing::internal::CaptureStderr();
     DecodedFrames frames;
     for (const auto& packet : media.packets)

@@ -16,6 +16,7 @@
 #include "codecs/decoding/image_stamps.h"
 #include "common/frame_hashes.h"
 #include "common/test_support.h"
+#include "common/log_capture.h"
 #include "tests/decoder_worker/worker_test_support.h"
 
 namespace {
@@ -148,7 +149,7 @@ TEST(DecoderWorkerDecode, FailuresEmitOneErrorWithCode1)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        workertest::LogCapture log;
+        tarn::test::LogCapture log;
         DecoderWorker worker(false);
         QSignalSpy frames(&worker, &DecoderWorker::frameDecoded);
         QSignalSpy errors(&worker, &DecoderWorker::error);
@@ -163,22 +164,22 @@ TEST(DecoderWorkerDecode, FailuresEmitOneErrorWithCode1)
         EXPECT_EQ(error.errorId(), 1u);
         EXPECT_EQ(error.toString(), QStringLiteral("Decoding failed."));
         if (std::strlen(c.logged) > 0) {
-            EXPECT_TRUE(log.contains(c.logged)) << c.logged;
+            EXPECT_TRUE(log.logged(c.logged)) << c.logged;
         }
     }
 }
 
 TEST(DecoderWorkerDecode, FailedDecodeLogsTheEndOfTheImage)
 {
-    workertest::LogCapture log;
+    tarn::test::LogCapture log;
     DecoderWorker worker(false);
     EXPECT_EQ(worker.decode(makeImage('h', QByteArray(99, '\x5a'))), 0);
-    EXPECT_TRUE(log.contains("Decode t:1234, type:h, s:4321 ", kWorkerFunction));
-    EXPECT_TRUE(log.contains("End decode image. Fail decoding.", kWorkerFunction));
-    EXPECT_FALSE(log.contains("End decode image.", kWorkerFunction));
+    EXPECT_TRUE(log.logged("Decode t:1234, type:h, s:4321 ", kWorkerFunction));
+    EXPECT_TRUE(log.logged("End decode image. Fail decoding.", kWorkerFunction));
+    EXPECT_FALSE(log.logged("End decode image.", kWorkerFunction));
 
     EXPECT_EQ(worker.decode(makeImage('h', baselineUnits().at(0))), 1);
-    EXPECT_TRUE(log.contains("End decode image.", kWorkerFunction));
+    EXPECT_TRUE(log.logged("End decode image.", kWorkerFunction));
 }
 
 TEST(DecoderWorkerDecode, FieldImagesAreScaledVertically)
