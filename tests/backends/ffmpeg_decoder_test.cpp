@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -7,6 +9,7 @@
 #include "codecs/backends/codec_decoder.h"
 #include "codecs/backends/ffmpeg_decoder.h"
 #include "codecs/backends/ffmpeg_ptr.h"
+#include "common/ffmpeg_reference.h"
 #include "common/test_support.h"
 #include "sample-media/sample_media.h"
 
@@ -282,3 +285,98 @@ TEST_F(FFmpegDecoderTest, MxpegDeltaFramesReplaceOnlyFlaggedMacroblocks)
 }
 
 }  // namespace
+
+namespace reordering {
+
+// The coded_picture_number FFmpeg reports for each picture it outputs, in output order.
+std::vector<int> ffprobeCodedOrder(const std::string& path)
+{
+    std::vector<int> numbers;
+    const std::string command = "ffprobe -v error -show_frames -show_entries frame=coded_picture_number -of csv=p=0 '" +
+                                path + "'";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        // One line per frame, starting with the number (side data may follow on the same line).
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe)) {
+            if (line[0] >= '0' && line[0] <= '9')
+                numbers.push_back(std::atoi(line));
+        }
+        pclose(pipe);
+    }
+    return numbers;
+}
+
+DecodedFrames decodeTagged(CodecDecoder& decoder, const tarnsamples::MediaPackets& media, size_t* fromPackets = nullptr)
+{
+    DecodedFrames frames;
+    for (size_t i = 0; i < media.packets.size(); ++i) {
+        auto unit = unitOf(media.packets[i], media.kind);
+        unit->tag = 100 + i;
+        append(frames, decoder.decode(std::move(unit)));
+    }
+    if (fromPackets)
+        *fromPackets = frames.size();
+    append(frames, decoder.flush());
+    return frames;
+}
+
+// H.264 streams that reorder without declaring how deeply (no bitstream restriction in the VUI): every
+// picture comes out, in FFmpeg's order and bit-exact, on the first pass. Without holding back from the
+// start, libavcodec outputs the P pictures of the conformance stream before it meets the first B picture
+// and then drops the B pictures that belong before them.
+TEST_F(FFmpegDecoderTest, UndeclaredReorderingLosesNoPicture)
+{
+    for (const char* file : {"h264_frext_mmco4_7au.264", "h264_pyramid_nobsrestriction_9f.mp4"}) {
+        SCOPED_TRACE(file);
+        const std::string path = tarn::test::dataPath(file);
+        const auto media = tarnsamples::readPackets(path);
+        ASSERT_FALSE(media.packets.empty());
+        const std::vector<std::string> reference = tarn::test::ffmpegFrameMd5(path);
+        ASSERT_FALSE(reference.empty());
+        auto decoder = createCodecDecoder(H264, false);
+        const DecodedFrames frames = decodeTagged(*decoder, media);
+        ASSERT_EQ(frames.size(), reference.size());
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(tarn::test::framemd5Of(*frames[i]), reference[i]) << "picture " << i;
+    }
+}
+
+// A stream that does not reorder keeps one picture out per picture in: its first payload gives its first
+// picture, and so on.
+TEST_F(FFmpegDecoderTest, StreamWithoutReorderingGivesEachPictureFromItsOwnPayload)
+{
+    const auto media = tarnsamples::readPackets(tarn::test::dataPath("h264_baseline_62x34.h264"));
+    ASSERT_EQ(media.packets.size(), 10u);
+    auto decoder = createCodecDecoder(H264, false);
+    for (size_t i = 0; i < media.packets.size(); ++i) {
+        auto unit = unitOf(media.packets[i], H264);
+        unit->tag = 7 + i;
+        const DecodedFrames frames = decoder->decode(std::move(unit));
+        ASSERT_EQ(frames.size(), 1u) << "payload " << i;
+        EXPECT_EQ(frames[0]->tag(), 7 + i);
+        EXPECT_FALSE(decoder->backend().heldBackLastPicture());
+    }
+    EXPECT_TRUE(decoder->flush().empty());
+}
+
+// Each picture carries the tag of the unit it was coded in, however late it comes out: the order of the
+// tags is the decoding order FFmpeg reports for the pictures it outputs.
+TEST_F(FFmpegDecoderTest, PicturesCarryTheTagOfTheirUnit)
+{
+    for (const char* file : {"h264_bframes_62x34.h264", "h264_pyramid_nobsrestriction_9f.mp4"}) {
+        SCOPED_TRACE(file);
+        const std::string path = tarn::test::dataPath(file);
+        const auto media = tarnsamples::readPackets(path);
+        const std::vector<int> codedOrder = ffprobeCodedOrder(path);
+        ASSERT_EQ(codedOrder.size(), media.packets.size());
+        auto decoder = createCodecDecoder(H264, false);
+        size_t fromPackets = 0;
+        const DecodedFrames frames = decodeTagged(*decoder, media, &fromPackets);
+        ASSERT_EQ(frames.size(), codedOrder.size());
+        EXPECT_LT(fromPackets, frames.size());  // some came out only when drained
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i]->tag(), 100u + uint64_t(codedOrder[i])) << "picture " << i;
+    }
+}
+
+}  // namespace reordering

@@ -10,7 +10,7 @@
 #include "common/test_support.h"
 #include "common/tool_run.h"
 #include "sample-media/sample_media.h"
-#include "ffmpeg_reference.h"
+#include "common/ffmpeg_reference.h"
 
 namespace {
 

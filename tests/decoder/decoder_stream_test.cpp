@@ -9,7 +9,7 @@
 
 #include "codecs/backends/codec_decoder.h"
 #include "common/test_support.h"
-#include "ffmpeg_reference.h"
+#include "common/ffmpeg_reference.h"
 #include "sample-media/sample_media.h"
 
 namespace {

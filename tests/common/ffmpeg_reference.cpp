@@ -1,15 +1,17 @@
-#include "ffmpeg_reference.h"
+#include "common/ffmpeg_reference.h"
 
 #include <cstdio>
 #include <sstream>
 
 namespace tarn::test {
 
-std::vector<std::string> ffmpegFrameMd5(const std::string& path, const std::string& pixelFormat)
+std::vector<std::string> ffmpegFrameMd5(const std::string& path, const std::string& pixelFormat,
+                                        const std::string& scalerFlags)
 {
     std::string output;
-    const std::string command = "ffmpeg -nostdin -loglevel error -i '" + path +
-                                "' -map 0:v:0 -fps_mode passthrough -f framemd5 -pix_fmt " + pixelFormat + " -";
+    const std::string scaler = scalerFlags.empty() ? std::string() : " -sws_flags " + scalerFlags;
+    const std::string command = "ffmpeg -nostdin -loglevel error -i '" + path + "' -map 0:v:0 -fps_mode passthrough" +
+                                scaler + " -f framemd5 -pix_fmt " + pixelFormat + " -";
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char chunk[4096];
         size_t n;
