@@ -288,24 +288,6 @@ TEST_F(FFmpegDecoderTest, MxpegDeltaFramesReplaceOnlyFlaggedMacroblocks)
 
 namespace reordering {
 
-// The coded_picture_number FFmpeg reports for each picture it outputs, in output order.
-std::vector<int> ffprobeCodedOrder(const std::string& path)
-{
-    std::vector<int> numbers;
-    const std::string command = "ffprobe -v error -show_frames -show_entries frame=coded_picture_number -of csv=p=0 '" +
-                                path + "'";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        // One line per frame, starting with the number (side data may follow on the same line).
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe)) {
-            if (line[0] >= '0' && line[0] <= '9')
-                numbers.push_back(std::atoi(line));
-        }
-        pclose(pipe);
-    }
-    return numbers;
-}
-
 DecodedFrames decodeTagged(CodecDecoder& decoder, const tarnsamples::MediaPackets& media, size_t* fromPackets = nullptr)
 {
     DecodedFrames frames;
@@ -367,7 +349,7 @@ TEST_F(FFmpegDecoderTest, PicturesCarryTheTagOfTheirUnit)
         SCOPED_TRACE(file);
         const std::string path = tarn::test::dataPath(file);
         const auto media = tarnsamples::readPackets(path);
-        const std::vector<int> codedOrder = ffprobeCodedOrder(path);
+        const std::vector<int> codedOrder = tarn::test::ffprobeCodedOrder(path);
         ASSERT_EQ(codedOrder.size(), media.packets.size());
         auto decoder = createCodecDecoder(H264, false);
         size_t fromPackets = 0;

@@ -1,6 +1,7 @@
 #include "common/ffmpeg_reference.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 namespace tarn::test {
@@ -31,6 +32,23 @@ std::vector<std::string> ffmpegFrameMd5(const std::string& path, const std::stri
             hashes.push_back(line.substr(start));
     }
     return hashes;
+}
+
+std::vector<int> ffprobeCodedOrder(const std::string& path)
+{
+    std::vector<int> numbers;
+    const std::string command = "ffprobe -v error -select_streams v:0 -show_frames "
+                                "-show_entries frame=coded_picture_number -of csv=p=0 '" + path + "'";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        // One line per frame, starting with the number (side data may follow on the same line).
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe)) {
+            if (line[0] >= '0' && line[0] <= '9')
+                numbers.push_back(std::atoi(line));
+        }
+        pclose(pipe);
+    }
+    return numbers;
 }
 
 std::string framemd5PixelFormat(const std::string& sampleFile)

@@ -14,9 +14,11 @@
 #include <tarn/decoder.h>
 
 #include "codecs/decoding/image_stamps.h"
+#include "common/ffmpeg_reference.h"
 #include "common/frame_hashes.h"
 #include "common/test_support.h"
 #include "common/log_capture.h"
+#include "sample-media/sample_media.h"
 #include "tests/decoder_worker/worker_test_support.h"
 
 namespace {
@@ -238,6 +240,52 @@ TEST(DecoderWorkerDecode, KeepsTheDecoderAcrossImagesAndTypes)
     EXPECT_EQ(worker.decode(makeImage('h', units.at(1), 3)), 1);
     EXPECT_EQ(frames.count(), 2);
     EXPECT_EQ(errors.count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A stream with B-frames through the worker: pictures come out one or more images after the image they
+// were coded in, and each carries that image's identity (FFmpeg's decoding order of its output says which
+// image that is); an image whose picture is only held back raises no error, and flush hands out the rest.
+TEST(DecoderWorkerReordering, FramesCarryTheImageTheyWereCodedIn)
+{
+    for (const char* file : {"h264_bframes_62x34.h264", "h264_pyramid_nobsrestriction_9f.mp4"}) {
+        SCOPED_TRACE(file);
+        const std::string path = tarn::test::dataPath(file);
+        const tarnsamples::MediaPackets media = tarnsamples::readPackets(path);
+        const std::vector<int> codedOrder = tarn::test::ffprobeCodedOrder(path);
+        ASSERT_EQ(codedOrder.size(), media.packets.size());
+
+        DecoderWorker worker(false);
+        QSignalSpy frames(&worker, &DecoderWorker::frameDecoded);
+        QSignalSpy errors(&worker, &DecoderWorker::error);
+        std::vector<tarn::Image> images;
+        int heldBack = 0;
+        for (size_t i = 0; i < media.packets.size(); ++i) {
+            const auto& packet = media.packets[i];
+            images.push_back(makeImage('h', QByteArray(reinterpret_cast<const char*>(packet.data()), int(packet.size())),
+                                       100 + i, i % 2 ? 2 : 0));
+            const int before = frames.count();
+            EXPECT_EQ(worker.decode(images.back()), 1) << "image " << i;
+            heldBack += frames.count() == before;
+        }
+        EXPECT_GT(heldBack, 0);
+        EXPECT_EQ(worker.flush(), 1);
+        EXPECT_EQ(worker.flush(), 0);  // nothing left
+        EXPECT_EQ(errors.count(), 0);
+        ASSERT_EQ(size_t(frames.count()), codedOrder.size());
+        for (size_t k = 0; k < codedOrder.size(); ++k) {
+            SCOPED_TRACE(k);
+            const VideoFrame frame = frames.at(int(k)).at(0).value<VideoFrame>();
+            const tarn::Image& image = images.at(size_t(codedOrder[k]));
+            EXPECT_EQ(frame.id(), image.id());
+            EXPECT_EQ(frame.imageRef().payload(), image.payload());
+            EXPECT_EQ(frame.getScaleY(), codedOrder[k] % 2 ? 2 : 1);  // the field rule of its own image
+            expectRecordOf(frame.attachedData(), image);
+        }
+    }
 }
 
 }  // namespace
