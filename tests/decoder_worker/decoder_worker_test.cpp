@@ -242,9 +242,6 @@ TEST(DecoderWorkerDecode, KeepsTheDecoderAcrossImagesAndTypes)
     EXPECT_EQ(errors.count(), 1);
 }
 
-}  // namespace
-
-namespace {
 
 // A stream with B-frames through the worker: pictures come out one or more images after the image they
 // were coded in, and each carries that image's identity (FFmpeg's decoding order of its output says which
@@ -286,6 +283,40 @@ TEST(DecoderWorkerReordering, FramesCarryTheImageTheyWereCodedIn)
             expectRecordOf(frame.attachedData(), image);
         }
     }
+}
+
+// Pictures held back by a decoder that an image of another codec kind replaces never come: each held
+// image gets its error then, before the new image's frame.
+TEST(DecoderWorkerReordering, HeldImagesFailWhenAnotherKindReplacesTheDecoder)
+{
+    const tarnsamples::MediaPackets h264 = tarnsamples::readPackets(tarn::test::dataPath("h264_bframes_62x34.h264"));
+    const tarnsamples::MediaPackets mjpeg = tarnsamples::readPackets(tarn::test::dataPath("mjpeg420_61x31.mjpeg"));
+    ASSERT_GE(h264.packets.size(), 3u);
+    ASSERT_FALSE(mjpeg.packets.empty());
+    const auto bytes = [](const std::vector<uint8_t>& packet) {
+        return QByteArray(reinterpret_cast<const char*>(packet.data()), int(packet.size()));
+    };
+
+    DecoderWorker worker(false);
+    QSignalSpy frames(&worker, &DecoderWorker::frameDecoded);
+    QSignalSpy errors(&worker, &DecoderWorker::error);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(worker.decode(makeImage('h', bytes(h264.packets[i]), 100 + i)), 1);
+    const int held = 3 - frames.count();
+    ASSERT_GT(held, 0);
+    EXPECT_EQ(errors.count(), 0);
+
+    EXPECT_EQ(worker.decode(makeImage('j', bytes(mjpeg.packets[0]), 200)), 1);
+    ASSERT_EQ(errors.count(), held);
+    for (int i = 0; i < held; ++i) {
+        const tarn::Image failed = errors.at(i).at(0).value<tarn::Image>();
+        EXPECT_GE(failed.id(), 100u);
+        EXPECT_LE(failed.id(), 102u);
+        EXPECT_EQ(errors.at(i).at(1).value<DecoderError>().errorId(), uint32_t(DecoderError::DecodingFailed));
+    }
+    EXPECT_EQ(frames.last().at(0).value<VideoFrame>().id(), 200u);
+    EXPECT_EQ(worker.flush(), 0);  // nothing held any more
+    EXPECT_EQ(errors.count(), held);
 }
 
 }  // namespace
