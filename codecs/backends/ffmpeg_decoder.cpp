@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codecs/backends/ffmpeg_ptr.h"
-#include "codecs/backends/h264_sequence_info.h"
+#include "codecs/backends/h264_output_delay.h"
 #include "codecs/backends/picture_conversion.h"
 #include "codecs/backends/unit_tags.h"
 
@@ -71,24 +71,15 @@ struct FFmpegDecoderState {
     uint64_t errorCount = 0;
     UnitTags tags;  ///< units taken whose picture has not come out yet
     bool heldBackLastPicture = false;
+    H264OutputDelay h264Delay;
 };
 
 namespace {
 
-// libavcodec's H.264 decoder learns how deeply a stream reorders only from the pictures themselves when
-// the sequence parameter set does not say, and drops every picture that arrives after a later one was
-// output: such streams lose pictures at their start. For a sequence whose pictures may be reordered,
-// strict compliance makes it hold back from the first picture on as many pictures as the parameter set
-// declares or, when it declares nothing, as its level allows, so nothing is dropped. Sequences that cannot
-// reorder (Baseline profile, picture order count type 2) keep one picture out per picture in.
-void chooseH264OutputDelay(AVCodecContext* context, const uint8_t* data, size_t size)
+bool isSoftwareH264(const AVCodecContext* context)
 {
-    if (context->codec_id != AV_CODEC_ID_H264 || !context->codec ||
-        (context->codec->capabilities & AV_CODEC_CAP_HARDWARE))
-        return;
-    bool mayReorder = false;
-    if (h264SequenceMayReorder(data, size, mayReorder))
-        context->strict_std_compliance = mayReorder ? FF_COMPLIANCE_STRICT : FF_COMPLIANCE_NORMAL;
+    return context->codec_id == AV_CODEC_ID_H264 && context->codec &&
+           !(context->codec->capabilities & AV_CODEC_CAP_HARDWARE);
 }
 
 }  // namespace
@@ -170,6 +161,7 @@ bool FFmpegDecoder::init()
     state.current = state.first;
     state.tags.clear();
     state.heldBackLastPicture = false;
+    state.h264Delay.reset();
     if (!state.packet)
         state.packet.reset(av_packet_alloc());
     if (!state.frame)
@@ -229,6 +221,8 @@ void FFmpegDecoder::receiveFrames(DecodedFrames& result, int& lastResult)
         }
         const int64_t sequence = frame->pts;
         av_frame_unref(frame);
+        if (isSoftwareH264(state.current.get()))
+            state.h264Delay.pictureOut(sequence);
         decoded->setTag(sequence == AV_NOPTS_VALUE ? 0 : state.tags.take(sequence));
         result.push_back(std::move(decoded));
     }
@@ -251,6 +245,17 @@ DecodedFrames FFmpegDecoder::decode(std::unique_ptr<EncodedFrame> unit)
     }
     std::memset(unit->data->data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
 
+    AVCodecContext* context = state.current.get();
+    int lastResult = 0;
+    if (isSoftwareH264(context) && state.h264Delay.beforeUnit(context, unit->data->data(), size)) {
+        // Everything before an IDR picture is output before it: hand it all out now.
+        if (avcodec_send_packet(context, nullptr) == 0)
+            receiveFrames(result, lastResult);
+        avcodec_flush_buffers(context);
+        state.tags.clear();
+        state.h264Delay.afterDrain(context);
+    }
+
     AVPacket* packet = state.packet.get();
     av_packet_unref(packet);
     packet->data = unit->data->data();
@@ -259,8 +264,6 @@ DecodedFrames FFmpegDecoder::decode(std::unique_ptr<EncodedFrame> unit)
     const int64_t sequence = state.tags.add(unit->tag);
     packet->pts = sequence;
 
-    AVCodecContext* context = state.current.get();
-    chooseH264OutputDelay(context, packet->data, size);
     state.heldBackLastPicture = false;
     const int sent = avcodec_send_packet(context, packet);
     packet->data = nullptr;
@@ -268,10 +271,10 @@ DecodedFrames FFmpegDecoder::decode(std::unique_ptr<EncodedFrame> unit)
     packet->pts = AV_NOPTS_VALUE;
     if (sent != 0) {
         state.tags.dropLast();
-        countFailure();
+        if (result.empty())
+            countFailure();
         return result;
     }
-    int lastResult = 0;
     receiveFrames(result, lastResult);
     state.heldBackLastPicture = context->has_b_frames > 0 && state.tags.waiting(sequence);
     if (result.empty())

@@ -16,11 +16,10 @@ struct FFmpegDecoderState;
 /// With the hardware flag it first opens the codec's CUDA decoder and falls back to the software
 /// decoder once more than kMaxHardwareErrors decode calls have failed. One thread at a time.
 ///
-/// H.264: a sequence whose pictures may be reordered (not Baseline, picture order count type 0 or 1) is
-/// decoded with libavcodec's strict compliance, which holds back from the first picture on as many
-/// pictures as the sequence declares or, when it declares nothing, as its level allows: no picture is
-/// dropped for arriving after a later one. Sequences that cannot reorder keep one picture out per
-/// picture in.
+/// H.264 (software): pictures are held back as H264OutputDelay decides, so that a stream that reorders
+/// without declaring how deeply loses no picture, while one that does not reorder gives one picture out
+/// per picture in (from its start, or from its second IDR picture when its parameter set allows
+/// reordering).
 class FFmpegDecoder : public AbstractDecoder {
 public:
     static constexpr uint64_t kMaxHardwareErrors = 20;

@@ -5,6 +5,7 @@
 namespace tarncodecs::_private {
 namespace {
 
+constexpr int kIdrSlice = 5;
 constexpr int kSequenceParameterSet = 7;
 constexpr int kBaselineProfile = 66;
 // The fields up to pic_order_cnt_type fit in far fewer bytes, scaling lists included.
@@ -159,6 +160,24 @@ bool h264SequenceMayReorder(const uint8_t* data, size_t size, bool& mayReorder)
         if (end + 2 >= size)
             end = size;
         return readMayReorder(data + start + 1, end - start - 1, mayReorder);
+    }
+    return false;
+}
+
+}  // namespace tarncodecs::_private
+
+namespace tarncodecs::_private {
+
+bool h264HasIdrSlice(const uint8_t* data, size_t size)
+{
+    if (!data)
+        return false;
+    for (size_t i = 0; i + 3 < size; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            if ((data[i + 3] & 0x1f) == kIdrSlice)
+                return true;
+            i += 2;
+        }
     }
     return false;
 }

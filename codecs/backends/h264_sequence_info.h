@@ -15,4 +15,8 @@ namespace tarncodecs::_private {
 /// Reads nothing outside [data, data + size).
 bool h264SequenceMayReorder(const uint8_t* data, size_t size, bool& mayReorder);
 
+/// Whether an Annex B payload holds a slice of an IDR picture (NAL unit type 5), after which no picture
+/// refers to any before it.
+bool h264HasIdrSlice(const uint8_t* data, size_t size);
+
 }  // namespace tarncodecs::_private

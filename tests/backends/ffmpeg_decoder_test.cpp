@@ -361,4 +361,40 @@ TEST_F(FFmpegDecoderTest, PicturesCarryTheTagOfTheirUnit)
     }
 }
 
+// A High-profile stream with picture order count type 0 and no VUI may reorder and does not say how
+// deeply, but does not: its first group of pictures is held back (so nothing could have been lost), the
+// next IDR picture hands that group out in order, and from then on each payload gives its own picture.
+TEST_F(FFmpegDecoderTest, StreamThatCouldReorderButDoesNotIsHeldBackOnlyUntilItsSecondIdr)
+{
+    const std::string path = tarn::test::dataPath("h264_high_undeclared_noreorder_64x64.264");
+    const auto media = tarnsamples::readPackets(path);
+    ASSERT_EQ(media.packets.size(), 20u);
+    const std::vector<std::string> reference = tarn::test::ffmpegFrameMd5(path);
+    ASSERT_EQ(reference.size(), 20u);
+    auto decoder = createCodecDecoder(H264, false);
+    DecodedFrames frames;
+    for (size_t i = 0; i < media.packets.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto unit = unitOf(media.packets[i], H264);
+        unit->tag = 100 + i;
+        DecodedFrames out = decoder->decode(std::move(unit));
+        if (i < 10) {
+            EXPECT_TRUE(out.empty());
+        } else if (i == 10) {
+            EXPECT_EQ(out.size(), 11u);  // the first group, then the IDR picture itself
+        } else {
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_EQ(out[0]->tag(), 100 + i);
+            EXPECT_FALSE(decoder->backend().heldBackLastPicture());
+        }
+        append(frames, std::move(out));
+    }
+    EXPECT_TRUE(decoder->flush().empty());
+    ASSERT_EQ(frames.size(), reference.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i]->tag(), 100 + i);
+        EXPECT_EQ(tarn::test::framemd5Of(*frames[i]), reference[i]) << "picture " << i;
+    }
+}
+
 }  // namespace reordering

@@ -9,6 +9,7 @@
 
 namespace {
 
+using tarncodecs::_private::h264HasIdrSlice;
 using tarncodecs::_private::h264SequenceMayReorder;
 
 TEST(H264SequenceInfo, ReadsTheProfileAndPictureOrderType)
@@ -21,6 +22,7 @@ TEST(H264SequenceInfo, ReadsTheProfileAndPictureOrderType)
         {"h264_bframes_62x34.h264", true},          // High, picture order count type 0
         {"h264_frext_mmco4_7au.264", true},         // High, no VUI
         {"h264_pyramid_nobsrestriction_9f.mp4", true},
+        {"h264_high_undeclared_noreorder_64x64.264", true},  // High, type 0, though it never reorders
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -52,6 +54,17 @@ TEST(H264SequenceInfo, DamagedOrMissingParameterSetsSayNothing)
     const std::vector<uint8_t> endless = {0, 0, 1, 0x67, 100, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_FALSE(h264SequenceMayReorder(endless.data(), endless.size(), mayReorder));
     EXPECT_TRUE(mayReorder);  // unchanged
+}
+
+TEST(H264SequenceInfo, FindsIdrSlices)
+{
+    const auto media = tarnsamples::readPackets(tarn::test::dataPath("h264_high_undeclared_noreorder_64x64.264"));
+    ASSERT_EQ(media.packets.size(), 20u);
+    for (size_t i = 0; i < media.packets.size(); ++i)
+        EXPECT_EQ(h264HasIdrSlice(media.packets[i].data(), media.packets[i].size()), i % 10 == 0) << i;
+    EXPECT_FALSE(h264HasIdrSlice(nullptr, 0));
+    const uint8_t cut[] = {0, 0, 1};
+    EXPECT_FALSE(h264HasIdrSlice(cut, sizeof cut));
 }
 
 }  // namespace
