@@ -249,7 +249,7 @@ int DecoderWorker::flush()
         }
         d->forget(tags);
     } catch (...) {
-        d->debugQuietly(this, "exception caught while flushing");
+        d->debugQuietly(this, "%s", "exception caught while flushing");
     }
     for (const VideoFrame& frame : frames)
         emit frameDecoded(frame);
