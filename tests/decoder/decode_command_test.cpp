@@ -83,7 +83,8 @@ bool makeClip(const std::string& encoder, const std::string& path)
 
 // Container files hold length-prefixed NAL units and keep the parameter sets in the codec record (H.264,
 // HEVC) or the stream headers in the codec record (MPEG-4 in MP4): the tool hands the decoder what a
-// camera sends, and every picture equals FFmpeg's own decode of the file.
+// camera sends, and every picture equals FFmpeg's own decode of the file. (MPEG-TS, already Annex B, and
+// MXF are there to show that nothing else changes.)
 TEST(DecodeCommand, ContainerFilesDecodeLikeFfmpeg)
 {
     if (!tarn::test::codecsToolBuilt())
@@ -92,12 +93,14 @@ TEST(DecodeCommand, ContainerFilesDecodeLikeFfmpeg)
     const std::string x264 = "-c:v libx264 -x264-params bframes=2:keyint=12:threads=1";
     const std::string x265 = "-c:v libx265 -x265-params bframes=2:keyint=12:pools=none:frame-threads=1:log-level=error";
     const std::string mpeg4 = "-c:v mpeg4 -bf 2 -g 12";
+    const std::string mpeg2 = "-c:v mpeg2video -bf 2 -g 12";
     const struct {
         std::string encoder;
         std::string file;
     } cases[] = {
         {x264, "h264.mp4"}, {x264, "h264.mkv"}, {x265, "hevc.mp4"},      {x265, "hevc.mkv"},
-        {mpeg4, "mpeg4.avi"}, {mpeg4, "mpeg4.mp4"}, {x264, "h264.mov"},
+        {mpeg4, "mpeg4.avi"}, {mpeg4, "mpeg4.mp4"}, {x264, "h264.mov"},  {x264, "h264.flv"},
+        {mpeg2, "mpeg2.mxf"}, {x265, "hevc.ts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
