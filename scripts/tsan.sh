@@ -6,7 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build-tsan"
 mkdir -p "$build"
-"$root/scripts/build.sh" "$build" -DTARN_SANITIZE=thread -DTARN_BUILD_BENCH=OFF
+"$root/scripts/build.sh" "$build" -DTARN_SANITIZE=thread -DTARN_BUILD_TESTS=ON -DTARN_BUILD_TOOLS=ON -DTARN_BUILD_BENCH=OFF \
+  -DTARN_BUILD_FUZZ=OFF
 export TSAN_OPTIONS="halt_on_error=1:report_signal_unsafe=0:suppressions=$root/tests/tsan.supp"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure --no-tests=error -j "$(nproc)"

@@ -29,6 +29,13 @@ public:
     /// Returns every picture the back end still holds (end of input) and makes it ready for new input.
     /// Back ends without reordering hold nothing and return none.
     virtual DecodedFrames flush();
+    /// Whether the back end itself tags every picture with the tag of the unit it was coded in (a
+    /// reordering decoder hands pictures out during later calls). When false, CodecDecoder gives every
+    /// picture of a call the tag of that call's unit.
+    virtual bool tagsPictures() const { return false; }
+    /// Whether the last decode call took its unit but keeps the picture back for reordering: it comes out
+    /// during a later call or from flush, tagged with that unit's tag.
+    virtual bool heldBackLastPicture() const { return false; }
 
     CodecKind kind() const { return m_kind; }
     /// The chosen output format; the first call picks the first supported one.

@@ -27,7 +27,15 @@ void CodecDecoder::ensureOpen()
 _private::DecodedFrames CodecDecoder::decode(std::unique_ptr<EncodedFrame> unit)
 {
     ensureOpen();
-    return m_backend->decode(std::move(unit));
+    const uint64_t tag = unit ? unit->tag : 0;
+    _private::DecodedFrames frames = m_backend->decode(std::move(unit));
+    if (!m_backend->tagsPictures()) {
+        for (auto& frame : frames) {
+            if (frame)
+                frame->setTag(tag);
+        }
+    }
+    return frames;
 }
 
 _private::DecodedFrames CodecDecoder::flush()

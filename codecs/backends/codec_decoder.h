@@ -19,7 +19,8 @@ public:
     void setUseHardware(bool useHardware) { m_useHardware = useHardware; }
     bool useHardware() const { return m_useHardware; }
 
-    /// Opens the back end when it is not open (whatever the result), then decodes the unit.
+    /// Opens the back end when it is not open (whatever the result), then decodes the unit. Every
+    /// picture carries the tag of the unit it was coded in (see AbstractDecoder::tagsPictures).
     _private::DecodedFrames decode(std::unique_ptr<EncodedFrame> unit);
     /// Opens the back end when needed, then returns what it still holds (see AbstractDecoder::flush).
     _private::DecodedFrames flush();

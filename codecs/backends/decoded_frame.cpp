@@ -69,13 +69,15 @@ DecodedFrame::DecodedFrame(DecodedFrame&& other) noexcept
       m_width(other.m_width),
       m_height(other.m_height),
       m_pixelFormat(other.m_pixelFormat),
-      m_valid(other.m_valid)
+      m_valid(other.m_valid),
+      m_tag(other.m_tag)
 {
     other.m_planes = emptyPlanes();
     other.m_width = 0;
     other.m_height = 0;
     other.m_pixelFormat = PixelNone;
     other.m_valid = false;
+    other.m_tag = 0;
 }
 
 DecodedFrame& DecodedFrame::operator=(DecodedFrame&& other) noexcept
@@ -86,11 +88,13 @@ DecodedFrame& DecodedFrame::operator=(DecodedFrame&& other) noexcept
         m_height = other.m_height;
         m_pixelFormat = other.m_pixelFormat;
         m_valid = other.m_valid;
+        m_tag = other.m_tag;
         other.m_planes = emptyPlanes();
         other.m_width = 0;
         other.m_height = 0;
         other.m_pixelFormat = PixelNone;
         other.m_valid = false;
+        other.m_tag = 0;
     }
     return *this;
 }

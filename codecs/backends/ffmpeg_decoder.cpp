@@ -1,11 +1,14 @@
 #include "codecs/backends/ffmpeg_decoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "codecs/backends/ffmpeg_ptr.h"
+#include "codecs/backends/h264_output_delay.h"
 #include "codecs/backends/picture_conversion.h"
+#include "codecs/backends/unit_tags.h"
 
 namespace tarncodecs::_private {
 namespace {
@@ -66,7 +69,20 @@ struct FFmpegDecoderState {
     bool initialized = false;
     bool useHardware = false;
     uint64_t errorCount = 0;
+    UnitTags tags;  ///< units taken whose picture has not come out yet
+    bool heldBackLastPicture = false;
+    H264OutputDelay h264Delay;
 };
+
+namespace {
+
+bool isSoftwareH264(const AVCodecContext* context)
+{
+    return context->codec_id == AV_CODEC_ID_H264 && context->codec &&
+           !(context->codec->capabilities & AV_CODEC_CAP_HARDWARE);
+}
+
+}  // namespace
 
 FFmpegDecoder::FFmpegDecoder(CodecKind kind, bool useHardware)
     : AbstractDecoder(kind), m_state(std::make_unique<FFmpegDecoderState>())
@@ -143,6 +159,9 @@ bool FFmpegDecoder::init()
         state.fallback = opened[1];
     state.errorCount = 0;
     state.current = state.first;
+    state.tags.clear();
+    state.heldBackLastPicture = false;
+    state.h264Delay.reset();
     if (!state.packet)
         state.packet.reset(av_packet_alloc());
     if (!state.frame)
@@ -200,7 +219,11 @@ void FFmpegDecoder::receiveFrames(DecodedFrames& result, int& lastResult)
             av_frame_unref(frame);
             continue;
         }
+        const int64_t sequence = frame->pts;
         av_frame_unref(frame);
+        if (isSoftwareH264(state.current.get()))
+            state.h264Delay.pictureOut(sequence);
+        decoded->setTag(sequence == AV_NOPTS_VALUE ? 0 : state.tags.take(sequence));
         result.push_back(std::move(decoded));
     }
 }
@@ -222,20 +245,38 @@ DecodedFrames FFmpegDecoder::decode(std::unique_ptr<EncodedFrame> unit)
     }
     std::memset(unit->data->data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
 
+    AVCodecContext* context = state.current.get();
+    int lastResult = 0;
+    if (isSoftwareH264(context) && state.h264Delay.beforeUnit(context, unit->data->data(), size)) {
+        // Everything before an IDR picture is output before it: hand it all out now.
+        if (avcodec_send_packet(context, nullptr) == 0)
+            receiveFrames(result, lastResult);
+        avcodec_flush_buffers(context);
+        state.tags.clear();
+        state.h264Delay.afterDrain(context);
+    }
+
     AVPacket* packet = state.packet.get();
     av_packet_unref(packet);
     packet->data = unit->data->data();
     packet->size = static_cast<int>(size);
+    // The time stamp only carries the unit's number to the frame decoded from it.
+    const int64_t sequence = state.tags.add(unit->tag);
+    packet->pts = sequence;
 
-    const int sent = avcodec_send_packet(state.current.get(), packet);
+    state.heldBackLastPicture = false;
+    const int sent = avcodec_send_packet(context, packet);
     packet->data = nullptr;
     packet->size = 0;
+    packet->pts = AV_NOPTS_VALUE;
     if (sent != 0) {
-        countFailure();
+        state.tags.dropLast();
+        if (result.empty())
+            countFailure();
         return result;
     }
-    int lastResult = 0;
     receiveFrames(result, lastResult);
+    state.heldBackLastPicture = context->has_b_frames > 0 && state.tags.waiting(sequence);
     if (result.empty())
         countFailure();
     return result;
@@ -252,7 +293,19 @@ DecodedFrames FFmpegDecoder::flush()
         receiveFrames(result, lastResult);
     }
     avcodec_flush_buffers(state.current.get());
+    state.tags.clear();
+    state.heldBackLastPicture = false;
     return result;
+}
+
+bool FFmpegDecoder::tagsPictures() const
+{
+    return true;
+}
+
+bool FFmpegDecoder::heldBackLastPicture() const
+{
+    return m_state->heldBackLastPicture;
 }
 
 }  // namespace tarncodecs::_private

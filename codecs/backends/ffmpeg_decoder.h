@@ -15,6 +15,11 @@ struct FFmpegDecoderState;
 ///
 /// With the hardware flag it first opens the codec's CUDA decoder and falls back to the software
 /// decoder once more than kMaxHardwareErrors decode calls have failed. One thread at a time.
+///
+/// H.264 (software): pictures are held back as H264OutputDelay decides, so that a stream that reorders
+/// without declaring how deeply loses no picture, while one that does not reorder gives one picture out
+/// per picture in (from its start, or from its second IDR picture when its parameter set allows
+/// reordering).
 class FFmpegDecoder : public AbstractDecoder {
 public:
     static constexpr uint64_t kMaxHardwareErrors = 20;
@@ -31,6 +36,11 @@ public:
     bool isInitialized() const override;
     /// Sends the end of input, returns every remaining picture, then resets the decoder for new input.
     DecodedFrames flush() override;
+    /// Every picture carries the tag of the unit it was coded in, passed through libavcodec as the
+    /// packet's time stamp.
+    bool tagsPictures() const override;
+    /// True when the last unit was taken, its picture did not come out, and the decoder delays output.
+    bool heldBackLastPicture() const override;
 
     /// Failed decode calls since the last init().
     uint64_t errorCount() const;

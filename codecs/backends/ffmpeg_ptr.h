@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -56,5 +57,10 @@ struct AvMemoryDeleter {
     void operator()(uint8_t* memory) const { av_free(memory); }
 };
 using AvMemoryPtr = std::unique_ptr<uint8_t, AvMemoryDeleter>;
+
+struct BitstreamFilterDeleter {
+    void operator()(AVBSFContext* context) const { av_bsf_free(&context); }
+};
+using BitstreamFilterPtr = std::unique_ptr<AVBSFContext, BitstreamFilterDeleter>;
 
 }  // namespace tarncodecs::ffmpeg

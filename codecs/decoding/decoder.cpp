@@ -8,6 +8,7 @@
 #include <tarn/util/timers.h>
 
 #include "codecs/backends/codec_decoder.h"
+#include "codecs/decoding/decoder_access.h"
 #include "codecs/host/log_client.h"
 
 namespace {
@@ -105,41 +106,69 @@ void Decoder::useHardwareAcceleration(bool useHardware)
     m_useHardware = useHardware;
 }
 
-// Moves each valid decoded picture into a new frame stamped with the call's decoding time.
+// Moves each valid decoded picture into a new frame stamped with the call's decoding time; `tags`, when
+// given, receives each appended frame's unit tag.
 static void appendFrames(tarn::LogClient& log, const Decoder* self, tarncodecs::_private::DecodedFrames decoded,
-                         int64_t elapsedNSecs, std::vector<tarn::VideoFrame>& frames)
+                         int64_t elapsedNSecs, std::vector<tarn::VideoFrame>& frames, std::vector<uint64_t>* tags)
 {
     for (auto& picture : decoded) {
         if (!picture || !picture->isValid())
             continue;
+        const uint64_t tag = picture->tag();
         tarn::VideoFrame frame(std::move(*picture));
         log.debug("Decoder::decode", self, "[DECODE] Finished decoding image, id: %llu", frame.id());
         frame.setDecodingDurationNanoSecs(elapsedNSecs);
         frames.push_back(std::move(frame));
+        if (tags)
+            tags->push_back(tag);
     }
 }
 
-bool Decoder::decode(unsigned char* data, int size, std::vector<tarn::VideoFrame>& frames, bool /*keyFrame*/)
+bool DecoderAccess::decodeTagged(Decoder& decoder, unsigned char* data, int size, uint64_t tag,
+                                 std::vector<tarn::VideoFrame>& frames, std::vector<uint64_t>* tags, bool* heldBack)
 {
-    if (!m_codec) {
-        m_log->error("Decoder::decode", this, "Decoder not intialized");
+    if (heldBack)
+        *heldBack = false;
+    if (!decoder.m_codec) {
+        decoder.m_log->error("Decoder::decode", &decoder, "Decoder not intialized");
         return false;
     }
-    m_log->debug("Decoder::decode", this, "[DECODE] About to decode");
+    decoder.m_log->debug("Decoder::decode", &decoder, "[DECODE] About to decode");
     tarn::ElapsedTimer timer;
     timer.start();
 
     // A negative size or a missing payload is an undecodable unit, not a crash.
     if (size < 0 || (size > 0 && !data))
         return !frames.empty();
-    std::unique_ptr<tarncodecs::EncodedFrame> unit = makeUnit(m_codec->kind(), data, size);
+    std::unique_ptr<tarncodecs::EncodedFrame> unit = makeUnit(decoder.m_codec->kind(), data, size);
     if (!unit)
         return !frames.empty();
+    unit->tag = tag;
 
-    tarncodecs::_private::DecodedFrames decoded = m_codec->decode(std::move(unit));
+    tarncodecs::_private::DecodedFrames decoded = decoder.m_codec->decode(std::move(unit));
     const int64_t elapsed = timer.elapsedNSecs();
-    appendFrames(*m_log, this, std::move(decoded), elapsed, frames);
+    if (heldBack)
+        *heldBack = decoder.m_codec->backend().heldBackLastPicture();
+    appendFrames(*decoder.m_log, &decoder, std::move(decoded), elapsed, frames, tags);
     return !frames.empty();
+}
+
+bool DecoderAccess::flushTagged(Decoder& decoder, std::vector<tarn::VideoFrame>& frames, std::vector<uint64_t>* tags)
+{
+    if (!decoder.m_codec)
+        return false;
+    tarn::ElapsedTimer timer;
+    timer.start();
+    tarncodecs::_private::DecodedFrames decoded = decoder.m_codec->flush();
+    const int64_t elapsed = timer.elapsedNSecs();
+    const size_t before = frames.size();
+    appendFrames(*decoder.m_log, &decoder, std::move(decoded), elapsed, frames, tags);
+    return frames.size() > before;
+}
+
+bool Decoder::decode(unsigned char* data, int size, std::vector<tarn::VideoFrame>& frames, bool /*keyFrame*/)
+{
+    return DecoderAccess::decodeTagged(*this, data, size, 0, frames, nullptr, nullptr);
 }
 
 bool Decoder::decode(unsigned char format, unsigned char* data, int size, std::vector<tarn::VideoFrame>& frames,
@@ -161,13 +190,5 @@ std::vector<tarn::VideoFrame> Decoder::decode2videoframe(unsigned char* data, in
 
 bool Decoder::flush(std::vector<tarn::VideoFrame>& frames)
 {
-    if (!m_codec)
-        return false;
-    tarn::ElapsedTimer timer;
-    timer.start();
-    tarncodecs::_private::DecodedFrames decoded = m_codec->flush();
-    const int64_t elapsed = timer.elapsedNSecs();
-    const size_t before = frames.size();
-    appendFrames(*m_log, this, std::move(decoded), elapsed, frames);
-    return frames.size() > before;
+    return DecoderAccess::flushTagged(*this, frames, nullptr);
 }

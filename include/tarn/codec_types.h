@@ -127,6 +127,9 @@ struct TARN_CODECS_EXPORT EncodedFrame {
 
     std::unique_ptr<Buffer> data;  ///< the compressed bytes; never null after construction
     CodecKind kind;                ///< codec of the bytes
+    /// The caller's number for this unit (0: none). Every picture decoded from the unit carries it
+    /// (DecodedFrame::tag), also when a reordering decoder hands the picture out during a later call.
+    uint64_t tag = 0;
 };
 
 /// One image plane: its bytes and the bytes per row.
@@ -189,6 +192,9 @@ public:
     DecodedPixelFormat pixelFormat() const { return m_pixelFormat; }  ///< layout of the planes
     /// Whether the frame holds a picture (false for a default or moved-from frame).
     bool isValid() const { return m_valid; }
+    /// The tag of the unit the picture was coded in (EncodedFrame::tag); 0 when unknown.
+    uint64_t tag() const { return m_tag; }
+    void setTag(uint64_t tag) { m_tag = tag; }
 
 private:
     Planes m_planes;
@@ -196,6 +202,7 @@ private:
     uint32_t m_height = 0;
     DecodedPixelFormat m_pixelFormat = PixelNone;
     bool m_valid = false;
+    uint64_t m_tag = 0;
 };
 
 }  // namespace tarncodecs

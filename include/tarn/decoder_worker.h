@@ -15,8 +15,8 @@
 namespace tarn {
 
 /// Decodes whole tarn::Images with a Decoder of its own and reports by signal: `frameDecoded` once per
-/// decoded frame, or `error` once per image that gave no frame. Each frame carries the image's id,
-/// stream id, the image itself and the attached-data record:
+/// decoded frame, or `error` once per image that gave no frame. Each frame carries the id, stream id,
+/// the image itself and the attached-data record of the image it was coded in:
 ///
 /// | offset | size | content                                                          |
 /// |--------|------|------------------------------------------------------------------|
@@ -26,6 +26,13 @@ namespace tarn {
 /// | 8 + n  | rest | the image's network header (ImageHeaderVersion::V2)              |
 ///
 /// Field images (flags() & 7 == 2, any type but 'a', 'n' and 'p') give frames of scale 1 x 2.
+///
+/// Streams that reorder pictures (B-frames): the decoder may hold an image's picture back and hand it out
+/// while a later image is decoded, or from `flush`. That picture still carries its own image's identity,
+/// and an image whose picture is only held back is not a failure: no `error` for it. Should its picture
+/// never come (at most 34 images later, or at `flush`, or when an image of another codec kind replaces
+/// the decoder), `error` is emitted for it then. Streams that do not reorder give every image's frames,
+/// or its `error`, during its own `decode`.
 ///
 /// Threads: no lock. The slots run on the thread that invokes them (for a queued call, the worker's
 /// thread) and the signals are emitted from there; receivers on other threads get copies through queued
@@ -48,14 +55,23 @@ signals:
     void error(const tarn::Image& image, const tarn::DecoderError& err);
 
 public slots:
-    /// Decodes one image. Returns 1 when frames were decoded and emitted, 0 when `error` was emitted.
+    /// Decodes one image and emits the frames that came out (this image's and any held back from earlier
+    /// images), each stamped with its own image. Returns 1 when the image decoded (its frames were
+    /// emitted, or its picture is held back for reordering), 0 when `error` was emitted for it.
     int decode(const tarn::Image& img);
     /// Always false: the worker keeps no busy state.
     bool isBusy();
     /// Does nothing.
     void reset();
+    /// End of input: emits every picture the decoder still holds back, each stamped with its own image,
+    /// then `error` for each held image whose picture did not come; the decoder then takes a new stream.
+    /// Returns 1 when frames were emitted, 0 otherwise.
+    int flush();
 
 private:
+    /// Emits `error` (code 1) for each image held back with a tag below `olderThanTag`, and forgets it.
+    void failHeldImages(uint64_t olderThanTag);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
 #include "backends/reference_decode.h"
 #include "codecs/backends/codec_decoder.h"
 #include "codecs/backends/ffmpeg_decoder.h"
+#include "codecs/backends/ffmpeg_ptr.h"
+#include "common/ffmpeg_reference.h"
 #include "common/test_support.h"
 #include "sample-media/sample_media.h"
 
@@ -163,13 +167,23 @@ TEST_F(FFmpegDecoderTest, BackEndOfKindWithoutCodecNeverOpens)
     EXPECT_TRUE(notOpened.decode(unitOf({0, 0, 1, 0x65}, H264)).empty());
 }
 
-TEST_F(FFmpegDecoderTest, HardwareFlagWithoutGpuDecodesInSoftware)
+// Whether FFmpeg's CUDA decoder of this name opens on this machine (it needs the GPU and its driver).
+bool cudaDecoderOpens(const char* name)
+{
+    const AVCodec* codec = avcodec_find_decoder_by_name(name);
+    ffmpeg::CodecContextPtr context(codec ? avcodec_alloc_context3(codec) : nullptr);
+    return context && avcodec_open2(context.get(), codec, nullptr) == 0;
+}
+
+// On a machine with the GPU the CUDA decoder decodes and the software decoder stands by; without it only
+// the software decoder opens. Either way every picture comes out and nothing is printed.
+TEST_F(FFmpegDecoderTest, HardwareFlagDecodesOnWhateverOpensHere)
 {
     const auto* sample = tarnsamples::findSample(H264);
     const auto media = loadSample(*sample);
     FFmpegDecoder decoder(H264, true);
     ASSERT_TRUE(decoder.init());
-    EXPECT_FALSE(decoder.hasFallback());  // h264_cuvid cannot open here, so only software opened
+    EXPECT_EQ(decoder.hasFallback(), cudaDecoderOpens("h264_cuvid"));
     testing::internal::CaptureStderr();
     DecodedFrames frames;
     for (const auto& packet : media.packets)
@@ -271,3 +285,116 @@ TEST_F(FFmpegDecoderTest, MxpegDeltaFramesReplaceOnlyFlaggedMacroblocks)
 }
 
 }  // namespace
+
+namespace reordering {
+
+DecodedFrames decodeTagged(CodecDecoder& decoder, const tarnsamples::MediaPackets& media, size_t* fromPackets = nullptr)
+{
+    DecodedFrames frames;
+    for (size_t i = 0; i < media.packets.size(); ++i) {
+        auto unit = unitOf(media.packets[i], media.kind);
+        unit->tag = 100 + i;
+        append(frames, decoder.decode(std::move(unit)));
+    }
+    if (fromPackets)
+        *fromPackets = frames.size();
+    append(frames, decoder.flush());
+    return frames;
+}
+
+// H.264 streams that reorder without declaring how deeply (no bitstream restriction in the VUI): every
+// picture comes out, in FFmpeg's order and bit-exact, on the first pass. Without holding back from the
+// start, libavcodec outputs the P pictures of the conformance stream before it meets the first B picture
+// and then drops the B pictures that belong before them.
+TEST_F(FFmpegDecoderTest, UndeclaredReorderingLosesNoPicture)
+{
+    for (const char* file : {"h264_frext_mmco4_7au.264", "h264_pyramid_nobsrestriction_9f.mp4"}) {
+        SCOPED_TRACE(file);
+        const std::string path = tarn::test::dataPath(file);
+        const auto media = tarnsamples::readPackets(path);
+        ASSERT_FALSE(media.packets.empty());
+        const std::vector<std::string> reference = tarn::test::ffmpegFrameMd5(path);
+        ASSERT_FALSE(reference.empty());
+        auto decoder = createCodecDecoder(H264, false);
+        const DecodedFrames frames = decodeTagged(*decoder, media);
+        ASSERT_EQ(frames.size(), reference.size());
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(tarn::test::framemd5Of(*frames[i]), reference[i]) << "picture " << i;
+    }
+}
+
+// A stream that does not reorder keeps one picture out per picture in: its first payload gives its first
+// picture, and so on.
+TEST_F(FFmpegDecoderTest, StreamWithoutReorderingGivesEachPictureFromItsOwnPayload)
+{
+    const auto media = tarnsamples::readPackets(tarn::test::dataPath("h264_baseline_62x34.h264"));
+    ASSERT_EQ(media.packets.size(), 10u);
+    auto decoder = createCodecDecoder(H264, false);
+    for (size_t i = 0; i < media.packets.size(); ++i) {
+        auto unit = unitOf(media.packets[i], H264);
+        unit->tag = 7 + i;
+        const DecodedFrames frames = decoder->decode(std::move(unit));
+        ASSERT_EQ(frames.size(), 1u) << "payload " << i;
+        EXPECT_EQ(frames[0]->tag(), 7 + i);
+        EXPECT_FALSE(decoder->backend().heldBackLastPicture());
+    }
+    EXPECT_TRUE(decoder->flush().empty());
+}
+
+// Each picture carries the tag of the unit it was coded in, however late it comes out: the order of the
+// tags is the decoding order FFmpeg reports for the pictures it outputs.
+TEST_F(FFmpegDecoderTest, PicturesCarryTheTagOfTheirUnit)
+{
+    for (const char* file : {"h264_bframes_62x34.h264", "h264_pyramid_nobsrestriction_9f.mp4"}) {
+        SCOPED_TRACE(file);
+        const std::string path = tarn::test::dataPath(file);
+        const auto media = tarnsamples::readPackets(path);
+        const std::vector<int> codedOrder = tarn::test::ffprobeCodedOrder(path);
+        ASSERT_EQ(codedOrder.size(), media.packets.size());
+        auto decoder = createCodecDecoder(H264, false);
+        size_t fromPackets = 0;
+        const DecodedFrames frames = decodeTagged(*decoder, media, &fromPackets);
+        ASSERT_EQ(frames.size(), codedOrder.size());
+        EXPECT_LT(fromPackets, frames.size());  // some came out only when drained
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i]->tag(), 100u + uint64_t(codedOrder[i])) << "picture " << i;
+    }
+}
+
+// A High-profile stream with picture order count type 0 and no VUI may reorder and does not say how
+// deeply, but does not: its first group of pictures is held back (so nothing could have been lost), the
+// next IDR picture hands that group out in order, and from then on each payload gives its own picture.
+TEST_F(FFmpegDecoderTest, StreamThatCouldReorderButDoesNotIsHeldBackOnlyUntilItsSecondIdr)
+{
+    const std::string path = tarn::test::dataPath("h264_high_undeclared_noreorder_64x64.264");
+    const auto media = tarnsamples::readPackets(path);
+    ASSERT_EQ(media.packets.size(), 20u);
+    const std::vector<std::string> reference = tarn::test::ffmpegFrameMd5(path);
+    ASSERT_EQ(reference.size(), 20u);
+    auto decoder = createCodecDecoder(H264, false);
+    DecodedFrames frames;
+    for (size_t i = 0; i < media.packets.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto unit = unitOf(media.packets[i], H264);
+        unit->tag = 100 + i;
+        DecodedFrames out = decoder->decode(std::move(unit));
+        if (i < 10) {
+            EXPECT_TRUE(out.empty());
+        } else if (i == 10) {
+            EXPECT_EQ(out.size(), 11u);  // the first group, then the IDR picture itself
+        } else {
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_EQ(out[0]->tag(), 100 + i);
+            EXPECT_FALSE(decoder->backend().heldBackLastPicture());
+        }
+        append(frames, std::move(out));
+    }
+    EXPECT_TRUE(decoder->flush().empty());
+    ASSERT_EQ(frames.size(), reference.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i]->tag(), 100 + i);
+        EXPECT_EQ(tarn::test::framemd5Of(*frames[i]), reference[i]) << "picture " << i;
+    }
+}
+
+}  // namespace reordering

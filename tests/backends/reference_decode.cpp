@@ -98,4 +98,20 @@ PlaneHashes hashesOf(const DecodedFrame& frame)
     return hashes;
 }
 
+std::string framemd5Of(const DecodedFrame& frame)
+{
+    const int w = static_cast<int>(frame.width());
+    const int h = static_cast<int>(frame.height());
+    const int sizes[3][2] = {{w, h}, {(w + 1) / 2, (h + 1) / 2}, {(w + 1) / 2, (h + 1) / 2}};
+    std::vector<uint8_t> visible;
+    for (int p = 0; p < 3; ++p) {
+        const Plane& plane = frame.plane(p);
+        for (int row = 0; row < sizes[p][1]; ++row) {
+            const uint8_t* start = plane.data->data() + static_cast<ptrdiff_t>(row) * plane.stride;
+            visible.insert(visible.end(), start, start + sizes[p][0]);
+        }
+    }
+    return md5Hex(visible.data(), visible.size());
+}
+
 }  // namespace tarn::test

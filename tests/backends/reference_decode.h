@@ -25,5 +25,8 @@ std::vector<PlaneHashes> referenceDecode(const tarnsamples::MediaPackets& media)
 
 /// Hashes of the visible bytes of a 4:2:0 DecodedFrame's three planes.
 PlaneHashes hashesOf(const tarncodecs::DecodedFrame& frame);
+/// One MD5 over the visible bytes of Y, U and V of a 4:2:0 DecodedFrame: what `ffmpeg -f framemd5 -pix_fmt
+/// yuv420p` gives for the same picture.
+std::string framemd5Of(const tarncodecs::DecodedFrame& frame);
 
 }  // namespace tarn::test

@@ -32,4 +32,22 @@ std::array<std::string, 3> planeHashes(const VideoFrame& frame)
     return hashes;
 }
 
+std::string framemd5Of(const VideoFrame& frame)
+{
+    const bool wasMapped = frame.isMapped();
+    if (!wasMapped && !frame.map())
+        return {};
+    std::vector<uint8_t> visible;
+    const auto append = [&visible](const uchar* bits, int bytesPerLine, int width, int height) {
+        for (int row = 0; row < height; ++row)
+            visible.insert(visible.end(), bits + row * bytesPerLine, bits + row * bytesPerLine + width);
+    };
+    append(frame.bitsY(), frame.bytesPerLineY(), frame.widthY(), frame.heightY());
+    append(frame.bitsU(), frame.bytesPerLineU(), frame.widthU(), frame.heightU());
+    append(frame.bitsV(), frame.bytesPerLineV(), frame.widthV(), frame.heightV());
+    if (!wasMapped)
+        frame.unmap();
+    return md5Hex(visible.data(), visible.size());
+}
+
 }  // namespace tarn::test

@@ -4,6 +4,11 @@
 #include <QDir>
 
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 #include <iterator>
 
 namespace tarn::test {
@@ -13,9 +18,23 @@ std::string dataPath(const std::string& name)
     return std::string(TARN_TEST_DATA_DIR) + "/" + name;
 }
 
+std::string processScratchRoot()
+{
+    return std::string(TARN_TEST_BINARY_DIR) + "/scratch/process-" + std::to_string(::getpid());
+}
+
 std::string scratchDir(const std::string& name)
 {
-    const std::string path = std::string(TARN_TEST_BINARY_DIR) + "/scratch/" + name;
+    // One folder per process and test: ctest runs tests (and whole binaries, like the scalar re-run of
+    // the frame operations) in parallel, and no test may empty another's folder.
+    std::string test = "outside-tests";
+    if (const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        test = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : test) {
+        if (c == '/')
+            c = '_';
+    }
+    const std::string path = processScratchRoot() + "/" + test + "/" + name;
     QDir(QString::fromStdString(path)).removeRecursively();
     QDir().mkpath(QString::fromStdString(path));
     return path;

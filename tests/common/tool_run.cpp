@@ -1,6 +1,10 @@
 #include "common/tool_run.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -30,19 +34,26 @@ std::vector<std::string> ToolRun::lastColumns() const
     return columns;
 }
 
-ToolRun runCodecsTool(const std::string& arguments)
+ToolRun runCodecsTool(const std::string& arguments, const std::string& environment)
 {
     ToolRun result;
-    const std::string command =
-        "QT_QPA_PLATFORM=offscreen '" + codecsToolPath() + "' " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
+    char errorsPath[] = "/tmp/tarn-codecs-stderr-XXXXXX";
+    const int errorsFile = mkstemp(errorsPath);
+    if (errorsFile < 0)
         return result;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        result.output.append(chunk, n);
-    result.status = pclose(pipe);
+    close(errorsFile);
+    const std::string command = environment + " env QT_QPA_PLATFORM=offscreen '" + codecsToolPath() + "' " +
+                                arguments + " 2>'" + errorsPath + "'";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            result.output.append(chunk, n);
+        result.status = pclose(pipe);
+    }
+    std::ifstream errors(errorsPath, std::ios::binary);
+    result.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+    std::remove(errorsPath);
     return result;
 }
 

@@ -9,7 +9,7 @@
 
 #include "codecs/backends/codec_decoder.h"
 #include "common/test_support.h"
-#include "ffmpeg_reference.h"
+#include "common/ffmpeg_reference.h"
 #include "sample-media/sample_media.h"
 
 namespace {
@@ -45,11 +45,15 @@ std::string planesMd5(const tarncodecs::DecodedFrame& decoded)
     return hash.result().toHex().toStdString();
 }
 
-std::vector<VideoFrame> decodeAll(Decoder& decoder, std::vector<std::vector<uint8_t>>& packets)
+// Each unit as a host hands it to Decoder (H.265 without the start code that Decoder puts in front).
+std::vector<VideoFrame> decodeAll(Decoder& decoder, tarncodecs::CodecKind kind,
+                                  const std::vector<std::vector<uint8_t>>& packets)
 {
     std::vector<VideoFrame> frames;
-    for (auto& packet : packets)
-        decoder.decode(packet.data(), int(packet.size()), frames, false);
+    for (const auto& packet : packets) {
+        std::vector<uint8_t> payload = tarnsamples::decoderPayload(kind, packet);
+        decoder.decode(payload.data(), int(payload.size()), frames, false);
+    }
     decoder.flush(frames);
     return frames;
 }
@@ -65,19 +69,17 @@ TEST_P(DecoderSample, FramesMatchTheBackEndAndFfmpeg)
 
     Decoder decoder;
     ASSERT_TRUE(decoder.init(static_cast<unsigned char>(sample.letter), 0));
-    const std::vector<VideoFrame> frames = decodeAll(decoder, media.packets);
+    const std::vector<VideoFrame> frames = decodeAll(decoder, sample.kind, media.packets);
 
-    // The back end alone, fed the same units (H.265 with the start code the front end adds).
+    // The back end alone, fed the Annex B units as they are: the front end's start code in front of an
+    // H.265 payload must give the back end exactly these bytes.
     auto backend = tarncodecs::createCodecDecoder(sample.kind, false);
     std::vector<std::string> backendMd5;
     auto collect = [&](tarncodecs::_private::DecodedFrames decoded) {
         for (auto& d : decoded)
             backendMd5.push_back(planesMd5(*d));
     };
-    for (auto& packet : media.packets) {
-        std::vector<uint8_t> unit = packet;
-        if (sample.kind == tarncodecs::H265)
-            unit.insert(unit.begin(), {0, 0, 0, 1});
+    for (const auto& unit : media.packets) {
         collect(backend->decode(std::make_unique<tarncodecs::EncodedFrame>(
             tarncodecs::Buffer::copyOf(unit.data(), uint32_t(unit.size())), backend->kind())));
     }
@@ -140,7 +142,7 @@ TEST(DecoderCopies, ShareStreamState)
     tarnsamples::MediaPackets media = tarnsamples::readPackets(tarn::test::dataPath("h264_baseline_62x34.h264"));
     ASSERT_FALSE(media.packets.empty());
     Decoder single('h', 0);
-    const std::vector<VideoFrame> expected = decodeAll(single, media.packets);
+    const std::vector<VideoFrame> expected = decodeAll(single, tarncodecs::H264, media.packets);
 
     Decoder original('h', 0);
     Decoder copy(original);

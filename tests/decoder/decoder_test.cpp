@@ -9,27 +9,11 @@
 #include <tarn/util/log.h>
 
 #include "codecs/decoding/decoder_access.h"
+#include "common/log_capture.h"
 
 namespace {
 
 using tarn::VideoFrame;
-
-// Collects the log items of one test.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        tarn::tlog::LogManager::instance()->setSink([this](const tarn::tlog::LogItem& item) {
-            messages.push_back(item.message().toStdString());
-            functions.push_back(item.function().toStdString());
-            levels.push_back(item.level());
-        });
-    }
-    ~LogCapture() { tarn::tlog::LogManager::instance()->setSink({}); }
-    std::vector<std::string> messages;
-    std::vector<std::string> functions;
-    std::vector<unsigned> levels;
-};
 
 // A back end that records the units it receives and returns one 2 x 2 frame per unit.
 class RecordingBackend : public tarncodecs::_private::AbstractDecoder {
@@ -61,15 +45,16 @@ private:
 
 TEST(Decoder, UnknownLetterIsRefusedAndLogged)
 {
-    LogCapture log;
+    tarn::test::LogCapture log;
     Decoder decoder;
     EXPECT_FALSE(decoder.init('R', 0));
     EXPECT_FALSE(decoder.isInitialized());
     EXPECT_EQ(decoder.getFormat(), ' ');
-    ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0], "Couldn't find decoder for format R");
-    EXPECT_EQ(log.functions[0], "Decoder::init");
-    EXPECT_EQ(log.levels[0], 16u);
+    const std::vector<tarn::tlog::LogItem> items = log.items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].message().toStdString(), "Couldn't find decoder for format R");
+    EXPECT_EQ(items[0].function().toStdString(), "Decoder::init");
+    EXPECT_EQ(unsigned(items[0].level()), 16u);
 
     ASSERT_TRUE(decoder.init('h', 0));
     tarncodecs::CodecDecoder* codec = DecoderAccess::codec(decoder);
@@ -79,16 +64,17 @@ TEST(Decoder, UnknownLetterIsRefusedAndLogged)
 
 TEST(Decoder, DecodeWithoutCodecLogsAndFails)
 {
-    LogCapture log;
+    tarn::test::LogCapture log;
     Decoder decoder;
     std::vector<VideoFrame> frames;
     unsigned char payload[4] = {1, 2, 3, 4};
     EXPECT_FALSE(decoder.decode(payload, 4, frames));
     EXPECT_TRUE(frames.empty());
     EXPECT_FALSE(decoder.flush(frames));
-    ASSERT_FALSE(log.messages.empty());
-    EXPECT_EQ(log.messages.back(), "Decoder not intialized");
-    EXPECT_EQ(log.functions.back(), "Decoder::decode");
+    const std::vector<tarn::tlog::LogItem> items = log.items();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.back().message().toStdString(), "Decoder not intialized");
+    EXPECT_EQ(items.back().function().toStdString(), "Decoder::decode");
 }
 
 TEST(Decoder, KindNoneInitialisesButNeverDecodes)

@@ -54,12 +54,23 @@ static_assert(std::is_same_v<decltype(&DecoderPreferences::useFFMPEGEncodeAvInte
 static_assert(std::is_same_v<decltype(&DecoderPreferences::isDumpImagesEnabled), bool (DecoderPreferences::*)() const>);
 static_assert(std::is_same_v<decltype(&DecoderPreferences::isSingleThreadedDecoding), bool (DecoderPreferences::*)()>);
 
-// Runs first in this binary (defined first, no shuffling): the process has not touched the record yet.
+// The record as the process first sees it, read while static objects are built, before any test runs (so
+// in any order of the tests, shuffled or filtered).
+const std::vector<bool> kFirstSeen = [] {
+    std::vector<bool> values;
+    for (const Switch& s : switches())
+        values.push_back(s.get(*DecoderPreferences::instance()));
+    return values;
+}();
+const bool kPrefNullAtStart = DecoderPreferences::pref == nullptr;
+
 TEST(DecoderPreferences, FreshProcessHasTheDefaults)
 {
-    DecoderPreferences& preferences = *DecoderPreferences::instance();
-    for (const Switch& s : switches())
-        EXPECT_EQ(s.get(preferences), s.defaultValue) << s.name;
+    const std::vector<Switch> all = switches();
+    ASSERT_EQ(kFirstSeen.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(kFirstSeen[i], all[i].defaultValue) << all[i].name;
+    EXPECT_TRUE(kPrefNullAtStart);
     EXPECT_EQ(DecoderPreferences::pref, nullptr);
 }
 

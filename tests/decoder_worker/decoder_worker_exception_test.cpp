@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "codecs/decoding/decoder_worker_fault_hook.h"
+#include "common/log_capture.h"
 #include "tests/decoder_worker/worker_test_support.h"
 
 namespace {
@@ -76,7 +77,7 @@ TEST(DecoderWorkerExceptions, EachKindGivesItsCodeAndMessage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        workertest::LogCapture log;
+        tarn::test::LogCapture log;
         DecoderWorker worker(false);
         QSignalSpy frames(&worker, &DecoderWorker::frameDecoded);
         QSignalSpy errors(&worker, &DecoderWorker::error);
@@ -101,7 +102,7 @@ TEST(DecoderWorkerExceptions, EachKindGivesItsCodeAndMessage)
             EXPECT_TRUE(frame.attachedData().isEmpty());
             EXPECT_TRUE(frame.isNullImage());
         }
-        EXPECT_TRUE(log.contains(c.logged, "tarn::DecoderWorker::decode")) << c.logged;
+        EXPECT_TRUE(log.logged(c.logged, "tarn::DecoderWorker::decode")) << c.logged;
 
         // The worker is still usable afterwards (the key frame again: the first one may never have reached
         // the decoder).

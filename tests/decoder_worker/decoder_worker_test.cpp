@@ -14,8 +14,11 @@
 #include <tarn/decoder.h>
 
 #include "codecs/decoding/image_stamps.h"
+#include "common/ffmpeg_reference.h"
 #include "common/frame_hashes.h"
 #include "common/test_support.h"
+#include "common/log_capture.h"
+#include "sample-media/sample_media.h"
 #include "tests/decoder_worker/worker_test_support.h"
 
 namespace {
@@ -60,7 +63,8 @@ TEST(DecoderWorkerMetaObject, ClassNameMethodsAndRegisteredTypes)
     DecoderWorker worker(false);
     const QMetaObject* meta = worker.metaObject();
     EXPECT_STREQ(meta->className(), "tarn::DecoderWorker");
-    ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 5);
+    // The described five methods keep their indices; flush comes after them.
+    ASSERT_EQ(meta->methodCount() - meta->methodOffset(), 6);
 
     const struct {
         const char* signature;
@@ -73,8 +77,9 @@ TEST(DecoderWorkerMetaObject, ClassNameMethodsAndRegisteredTypes)
         {"decode(tarn::Image)", QMetaMethod::Slot, "int", {"img"}},
         {"isBusy()", QMetaMethod::Slot, "bool", {}},
         {"reset()", QMetaMethod::Slot, "void", {}},
+        {"flush()", QMetaMethod::Slot, "int", {}},
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const QMetaMethod method = meta->method(meta->methodOffset() + i);
         EXPECT_EQ(method.methodSignature(), QByteArray(methods[i].signature)) << i;
         EXPECT_EQ(method.methodType(), methods[i].type) << i;
@@ -146,7 +151,7 @@ TEST(DecoderWorkerDecode, FailuresEmitOneErrorWithCode1)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        workertest::LogCapture log;
+        tarn::test::LogCapture log;
         DecoderWorker worker(false);
         QSignalSpy frames(&worker, &DecoderWorker::frameDecoded);
         QSignalSpy errors(&worker, &DecoderWorker::error);
@@ -161,22 +166,22 @@ TEST(DecoderWorkerDecode, FailuresEmitOneErrorWithCode1)
         EXPECT_EQ(error.errorId(), 1u);
         EXPECT_EQ(error.toString(), QStringLiteral("Decoding failed."));
         if (std::strlen(c.logged) > 0) {
-            EXPECT_TRUE(log.contains(c.logged)) << c.logged;
+            EXPECT_TRUE(log.logged(c.logged)) << c.logged;
         }
     }
 }
 
 TEST(DecoderWorkerDecode, FailedDecodeLogsTheEndOfTheImage)
 {
-    workertest::LogCapture log;
+    tarn::test::LogCapture log;
     DecoderWorker worker(false);
     EXPECT_EQ(worker.decode(makeImage('h', QByteArray(99, '\x5a'))), 0);
-    EXPECT_TRUE(log.contains("Decode t:1234, type:h, s:4321 ", kWorkerFunction));
-    EXPECT_TRUE(log.contains("End decode image. Fail decoding.", kWorkerFunction));
-    EXPECT_FALSE(log.contains("End decode image.", kWorkerFunction));
+    EXPECT_TRUE(log.logged("Decode t:1234, type:h, s:4321 ", kWorkerFunction));
+    EXPECT_TRUE(log.logged("End decode image. Fail decoding.", kWorkerFunction));
+    EXPECT_FALSE(log.logged("End decode image.", kWorkerFunction));
 
     EXPECT_EQ(worker.decode(makeImage('h', baselineUnits().at(0))), 1);
-    EXPECT_TRUE(log.contains("End decode image.", kWorkerFunction));
+    EXPECT_TRUE(log.logged("End decode image.", kWorkerFunction));
 }
 
 TEST(DecoderWorkerDecode, FieldImagesAreScaledVertically)
@@ -235,6 +240,83 @@ TEST(DecoderWorkerDecode, KeepsTheDecoderAcrossImagesAndTypes)
     EXPECT_EQ(worker.decode(makeImage('h', units.at(1), 3)), 1);
     EXPECT_EQ(frames.count(), 2);
     EXPECT_EQ(errors.count(), 1);
+}
+
+
+// A stream with B-frames through the worker: pictures come out one or more images after the image they
+// were coded in, and each carries that image's identity (FFmpeg's decoding order of its output says which
+// image that is); an image whose picture is only held back raises no error, and flush hands out the rest.
+TEST(DecoderWorkerReordering, FramesCarryTheImageTheyWereCodedIn)
+{
+    for (const char* file : {"h264_bframes_62x34.h264", "h264_pyramid_nobsrestriction_9f.mp4"}) {
+        SCOPED_TRACE(file);
+        const std::string path = tarn::test::dataPath(file);
+        const tarnsamples::MediaPackets media = tarnsamples::readPackets(path);
+        const std::vector<int> codedOrder = tarn::test::ffprobeCodedOrder(path);
+        ASSERT_EQ(codedOrder.size(), media.packets.size());
+
+        DecoderWorker worker(false);
+        QSignalSpy frames(&worker, &DecoderWorker::frameDecoded);
+        QSignalSpy errors(&worker, &DecoderWorker::error);
+        std::vector<tarn::Image> images;
+        int heldBack = 0;
+        for (size_t i = 0; i < media.packets.size(); ++i) {
+            const auto& packet = media.packets[i];
+            images.push_back(makeImage('h', QByteArray(reinterpret_cast<const char*>(packet.data()), int(packet.size())),
+                                       100 + i, i % 2 ? 2 : 0));
+            const int before = frames.count();
+            EXPECT_EQ(worker.decode(images.back()), 1) << "image " << i;
+            heldBack += frames.count() == before;
+        }
+        EXPECT_GT(heldBack, 0);
+        EXPECT_EQ(worker.flush(), 1);
+        EXPECT_EQ(worker.flush(), 0);  // nothing left
+        EXPECT_EQ(errors.count(), 0);
+        ASSERT_EQ(size_t(frames.count()), codedOrder.size());
+        for (size_t k = 0; k < codedOrder.size(); ++k) {
+            SCOPED_TRACE(k);
+            const VideoFrame frame = frames.at(int(k)).at(0).value<VideoFrame>();
+            const tarn::Image& image = images.at(size_t(codedOrder[k]));
+            EXPECT_EQ(frame.id(), image.id());
+            EXPECT_EQ(frame.imageRef().payload(), image.payload());
+            EXPECT_EQ(frame.getScaleY(), codedOrder[k] % 2 ? 2 : 1);  // the field rule of its own image
+            expectRecordOf(frame.attachedData(), image);
+        }
+    }
+}
+
+// Pictures held back by a decoder that an image of another codec kind replaces never come: each held
+// image gets its error then, before the new image's frame.
+TEST(DecoderWorkerReordering, HeldImagesFailWhenAnotherKindReplacesTheDecoder)
+{
+    const tarnsamples::MediaPackets h264 = tarnsamples::readPackets(tarn::test::dataPath("h264_bframes_62x34.h264"));
+    const tarnsamples::MediaPackets mjpeg = tarnsamples::readPackets(tarn::test::dataPath("mjpeg420_61x31.mjpeg"));
+    ASSERT_GE(h264.packets.size(), 3u);
+    ASSERT_FALSE(mjpeg.packets.empty());
+    const auto bytes = [](const std::vector<uint8_t>& packet) {
+        return QByteArray(reinterpret_cast<const char*>(packet.data()), int(packet.size()));
+    };
+
+    DecoderWorker worker(false);
+    QSignalSpy frames(&worker, &DecoderWorker::frameDecoded);
+    QSignalSpy errors(&worker, &DecoderWorker::error);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(worker.decode(makeImage('h', bytes(h264.packets[i]), 100 + i)), 1);
+    const int held = 3 - frames.count();
+    ASSERT_GT(held, 0);
+    EXPECT_EQ(errors.count(), 0);
+
+    EXPECT_EQ(worker.decode(makeImage('j', bytes(mjpeg.packets[0]), 200)), 1);
+    ASSERT_EQ(errors.count(), held);
+    for (int i = 0; i < held; ++i) {
+        const tarn::Image failed = errors.at(i).at(0).value<tarn::Image>();
+        EXPECT_GE(failed.id(), 100u);
+        EXPECT_LE(failed.id(), 102u);
+        EXPECT_EQ(errors.at(i).at(1).value<DecoderError>().errorId(), uint32_t(DecoderError::DecodingFailed));
+    }
+    EXPECT_EQ(frames.last().at(0).value<VideoFrame>().id(), 200u);
+    EXPECT_EQ(worker.flush(), 0);  // nothing held any more
+    EXPECT_EQ(errors.count(), held);
 }
 
 }  // namespace

@@ -33,40 +33,4 @@ tarn::Image makeImage(unsigned char type, const QByteArray& payload, uint64_t id
     return image;
 }
 
-LogCapture::LogCapture() : m_debugBefore(tarn::tlog::LG_debug_enabled), m_traceBefore(tarn::tlog::LG_trace_enabled)
-{
-    tarn::tlog::LG_debug_enabled = true;
-    tarn::tlog::LG_trace_enabled = true;
-    tarn::tlog::LogManager::instance()->setSink([this](const tarn::tlog::LogItem& item) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_entries.push_back({item.function().toStdString(), item.message().toStdString()});
-    });
-}
-
-LogCapture::~LogCapture()
-{
-    tarn::tlog::LogManager::instance()->setSink({});
-    tarn::tlog::LG_debug_enabled = m_debugBefore;
-    tarn::tlog::LG_trace_enabled = m_traceBefore;
-}
-
-bool LogCapture::contains(const std::string& text, const std::string& function) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const Entry& entry : m_entries) {
-        if (entry.message == text && (function.empty() || entry.function == function))
-            return true;
-    }
-    return false;
-}
-
-std::vector<std::string> LogCapture::messages() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<std::string> result;
-    for (const Entry& entry : m_entries)
-        result.push_back(entry.message);
-    return result;
-}
-
 }  // namespace workertest

@@ -9,37 +9,6 @@
 
 namespace tarn::test {
 
-LogCapture::LogCapture() : m_oldDebug(tlog::LG_debug_enabled)
-{
-    tlog::LG_debug_enabled = true;
-    tlog::LogManager::instance()->setSink([this](const tlog::LogItem& item) { m_items.push_back(item); });
-}
-
-LogCapture::~LogCapture()
-{
-    tlog::LogManager::instance()->setSink(nullptr);
-    tlog::LG_debug_enabled = m_oldDebug;
-}
-
-std::vector<std::string> LogCapture::messages(tlog::LogLevel level, tlog::Module module) const
-{
-    std::vector<std::string> result;
-    for (const auto& item : m_items) {
-        if (item.level() == level && item.module() == module)
-            result.push_back(item.message().toStdString());
-    }
-    return result;
-}
-
-bool LogCapture::contains(tlog::LogLevel level, const std::string& text) const
-{
-    for (const auto& message : messages(level)) {
-        if (message.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 YuvPicture::YuvPicture(int width, int height, int index)
     : width(width),
       height(height),

@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers shared by the encoding tests: log capture, a picture source, a controllable back end.
+// Helpers shared by the encoding tests: a picture source, a controllable back end (and the common log capture).
 
 #include <cstdint>
 #include <functional>
@@ -11,22 +11,9 @@
 #include <tarn/encoder.h>
 #include <tarn/util/log.h>
 
+#include "common/log_capture.h"
+
 namespace tarn::test {
-
-/// Collects every log item while alive (debug switched on), then restores the default sink.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    /// Messages of the given level and module, in order.
-    std::vector<std::string> messages(tlog::LogLevel level, tlog::Module module = tlog::kModuleEncoding) const;
-    bool contains(tlog::LogLevel level, const std::string& text) const;
-    const std::vector<tlog::LogItem>& items() const { return m_items; }
-
-private:
-    std::vector<tlog::LogItem> m_items;
-    bool m_oldDebug;
-};
 
 /// Deterministic YUV 4:2:0 pictures with detail and motion, tight planes.
 struct YuvPicture {

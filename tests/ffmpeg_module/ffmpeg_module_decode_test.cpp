@@ -1,5 +1,6 @@
 #include <tarn/ffmpeg_module.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <tarn/decoder.h>
 #include <tarn/video_frame.h>
 
+#include "common/ffmpeg_reference.h"
 #include "common/frame_hashes.h"
 #include "common/test_support.h"
 #include "tools/sample-media/sample_media.h"
@@ -43,7 +45,11 @@ std::vector<VideoFrame> decodeAll(int32_t selector, const std::vector<QByteArray
     return frames;
 }
 
-TEST(FFmpegModuleDecode, SelectorTableDecodesEachSampleWithItsCodec)
+// Every selector through the module, pictures compared with FFmpeg's own decode of the file converted
+// to planar 4:2:0 the way the module converts (the scaler's bilinear filter; full-range JPEG samples
+// scaled to video range). The module never drains its decoder, so a clip with B-frames gives a prefix of
+// FFmpeg's list.
+TEST(FFmpegModuleDecode, EverySelectorDecodesItsCodecLikeFfmpeg)
 {
     const struct {
         int32_t selector;
@@ -52,30 +58,43 @@ TEST(FFmpegModuleDecode, SelectorTableDecodesEachSampleWithItsCodec)
         int height;
     } cases[] = {
         {DecodeContext::H264, "h264_baseline_62x34.h264", 62, 34},
+        {DecodeContext::H264, "h264_bframes_62x34.h264", 62, 34},
         {DecodeContext::HEVC, "h265_62x34.hevc", 62, 34},
+        {DecodeContext::MJPEG, "mjpeg420_61x31.mjpeg", 61, 31},
         {DecodeContext::MJPEG, "mjpeg422_61x31.mjpeg", 61, 31},
         {DecodeContext::MPEG2, "mpeg2_61x31.m2v", 61, 31},
         {DecodeContext::MPEG4, "mpeg4_61x31.m4v", 61, 31},
         {DecodeContext::MXPEG, "mxpeg_61x31.mxg", 61, 31},
+        {DecodeContext::JPEG2000, "jpeg2000/yuv420_641x481.j2k", 641, 481},
+        {DecodeContext::JPEG2000, "jpeg2000/yuv444_61x31.jp2", 61, 31},
+        {DecodeContext::JPEG2000, "jpeg2000/yuv422_61x31.jp2", 61, 31},
+        {DecodeContext::JPEG2000, "jpeg2000/rgb24_61x31.jp2", 61, 31},
+        {DecodeContext::JPEG2000, "jpeg2000/gray16_61x31.jp2", 61, 31},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
+        const std::string path = tarn::test::dataPath(c.file);
         const std::vector<QByteArray> packets = packetsOf(c.file);
         ASSERT_FALSE(packets.empty());
         const std::vector<VideoFrame> frames = decodeAll(c.selector, packets);
         ASSERT_FALSE(frames.empty());
-        for (const VideoFrame& frame : frames) {
-            EXPECT_EQ(frame.width(), c.width);
-            EXPECT_EQ(frame.height(), c.height);
-            EXPECT_EQ(frame.pixelFormat(), VideoFrame::Format_YUV420P);
+        const std::vector<std::string> reference = tarn::test::ffmpegFrameMd5(path, "yuv420p", "bilinear");
+        ASSERT_FALSE(reference.empty());
+        // FFmpeg's MxPEG clip demuxer stops after the first 3 of this clip's 8 pictures: those are compared.
+        if (c.selector != DecodeContext::MXPEG) {
+            ASSERT_LE(frames.size(), reference.size());
+        }
+        for (size_t i = 0; i < std::min(frames.size(), reference.size()); ++i) {
+            EXPECT_EQ(frames[i].width(), c.width);
+            EXPECT_EQ(frames[i].height(), c.height);
+            EXPECT_EQ(frames[i].pixelFormat(), VideoFrame::Format_YUV420P);
+            EXPECT_EQ(tarn::test::framemd5Of(frames[i]), reference[i]) << "frame " << i;
         }
         // The same bytes under the Motion JPEG selector give nothing (except for JPEG-based clips).
         if (c.selector != DecodeContext::MJPEG && c.selector != DecodeContext::MXPEG) {
             EXPECT_TRUE(decodeAll(DecodeContext::MJPEG, packets).empty());
         }
     }
-    // JPEG 2000 has no sample clip: the selector at least opens FFmpeg's decoder.
-    EXPECT_TRUE(FFmpegModule(DecodeContext{DecodeContext::JPEG2000}).isOpened());
 }
 
 TEST(FFmpegModuleDecode, UnknownSelectorsNeverDecode)

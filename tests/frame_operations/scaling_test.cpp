@@ -1,5 +1,7 @@
 // scaleTo and ScaleContext: metadata, rectangle resolution, formats, context reuse, mapping afterwards.
 
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 #include <tarn/scale_context.h>
@@ -15,6 +17,8 @@ namespace tarn {
 namespace {
 
 using namespace frametest;
+
+static_assert(!std::is_polymorphic<tarn::ScaleContext>::value, "a plain holder");
 
 TEST(Scaling, NullHandlesAreRefusedWithoutChanges)
 {

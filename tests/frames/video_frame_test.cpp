@@ -2,6 +2,7 @@
 #include <tarn/video_frame_qt.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -9,6 +10,8 @@
 
 namespace tarn {
 namespace {
+
+static_assert(sizeof(VideoFrame) == sizeof(std::shared_ptr<int>), "a handle is one shared pointer");
 
 using F = PixelFormats;
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include <ajpeg2000.h>
@@ -268,11 +269,22 @@ const Jpeg2000Library library{init, reuse, threads, aj2k_jp2memgetdims, aj2k_jp2
 
 bool mutexIsFree()
 {
-    auto& mutex = tarncodecs::_private::jpeg2000HandleMutex();
-    if (!mutex.try_lock())
+    return !fake::mutexHeld();
+}
+
+// Opens a decoder on another thread. When that has not finished after ten seconds (the mutex stayed
+// locked), the thread is left blocked and the answer is false: the test fails instead of hanging.
+bool anotherDecoderOpens()
+{
+    auto opened = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = opened->get_future();
+    std::thread([opened] {
+        Jpeg2000Decoder decoder(tarncodecs::JPEG2000, 0);
+        opened->set_value(decoder.init());
+    }).detach();
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
         return false;
-    mutex.unlock();
-    return true;
+    return result.get();
 }
 
 TEST(Jpeg2000Decoder, OpensWithMemoryReuseAndFourThreadsAndClosesOnce)
@@ -309,12 +321,7 @@ TEST(Jpeg2000Decoder, FailedInitLeavesTheMutexFreeForAnotherDecoder)
             EXPECT_TRUE(mutexIsFree());
             EXPECT_TRUE(failing.decode(unitOfFixture("rgb24_61x31.jp2")).empty());
 
-            auto other = std::async(std::launch::async, [] {
-                Jpeg2000Decoder decoder(tarncodecs::JPEG2000, 0);
-                return decoder.init();
-            });
-            ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "mutex left locked";
-            EXPECT_TRUE(other.get());
+            EXPECT_TRUE(anotherDecoderOpens()) << "mutex left locked";
         }
         EXPECT_EQ(fake::deinitCalls, c.closes);  // the destructor of a closed decoder closes nothing
     }

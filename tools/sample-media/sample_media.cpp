@@ -1,5 +1,8 @@
 #include "sample-media/sample_media.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -98,6 +101,51 @@ bool endsWith(const std::string& text, const std::string& suffix)
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// The filter that turns a stream's container packets into self-contained units, or null for none.
+const char* bitstreamFilterName(AVCodecID codec)
+{
+    switch (codec) {
+    case AV_CODEC_ID_H264: return "h264_mp4toannexb";  // passes Annex B input through unchanged
+    case AV_CODEC_ID_HEVC: return "hevc_mp4toannexb";
+    case AV_CODEC_ID_MPEG4:
+    case AV_CODEC_ID_MPEG2VIDEO: return "dump_extra";  // codec record before key frames lacking it
+    default: return nullptr;
+    }
+}
+
+ffmpeg::BitstreamFilterPtr openBitstreamFilter(const AVStream& stream)
+{
+    const char* name = bitstreamFilterName(stream.codecpar->codec_id);
+    const AVBitStreamFilter* filter = name ? av_bsf_get_by_name(name) : nullptr;
+    AVBSFContext* opened = nullptr;
+    if (!filter || av_bsf_alloc(filter, &opened) < 0)
+        return nullptr;
+    ffmpeg::BitstreamFilterPtr context(opened);
+    if (avcodec_parameters_copy(context->par_in, stream.codecpar) < 0)
+        return nullptr;
+    context->time_base_in = stream.time_base;
+    if (av_bsf_init(context.get()) < 0)
+        return nullptr;
+    return context;
+}
+
+void keep(MediaPackets& result, const AVPacket& packet)
+{
+    if (packet.size <= 0)
+        return;
+    result.packets.emplace_back(packet.data, packet.data + packet.size);
+    result.pts.push_back(packet.pts == AV_NOPTS_VALUE ? INT64_MIN : packet.pts);
+}
+
+// Moves every packet the filter has ready into the result.
+void drainFilter(AVBSFContext* filter, AVPacket* packet, MediaPackets& result)
+{
+    while (av_bsf_receive_packet(filter, packet) == 0) {
+        keep(result, *packet);
+        av_packet_unref(packet);
+    }
+}
+
 MediaPackets demux(const std::string& path)
 {
     MediaPackets result;
@@ -115,12 +163,42 @@ MediaPackets demux(const std::string& path)
     ffmpeg::PacketPtr packet(av_packet_alloc());
     if (!packet)
         return result;
+    ffmpeg::BitstreamFilterPtr filter = openBitstreamFilter(*input->streams[stream]);
     while (av_read_frame(input.get(), packet.get()) >= 0) {
-        if (packet->stream_index == stream && packet->size > 0)
-            result.packets.emplace_back(packet->data, packet->data + packet->size);
-        av_packet_unref(packet.get());
+        if (packet->stream_index != stream || packet->size <= 0) {
+            av_packet_unref(packet.get());
+        } else if (!filter) {
+            keep(result, *packet);
+            av_packet_unref(packet.get());
+        } else if (av_bsf_send_packet(filter.get(), packet.get()) < 0) {
+            av_packet_unref(packet.get());  // a packet the filter refuses is dropped, as a decoder would
+        } else {
+            drainFilter(filter.get(), packet.get(), result);
+        }
     }
+    if (filter && av_bsf_send_packet(filter.get(), nullptr) == 0)
+        drainFilter(filter.get(), packet.get(), result);
     return result;
+}
+
+// A JPEG 2000 picture file: the JP2 signature box (JP2, JPX, JPH ...; Motion JPEG 2000 files, which carry
+// the same box, are clips for libavformat) or a code stream starting with SOC and SIZ.
+bool isJpeg2000Picture(const std::vector<uint8_t>& head)
+{
+    static const uint8_t signature[12] = {0, 0, 0, 0x0c, 'j', 'P', ' ', ' ', 0x0d, 0x0a, 0x87, 0x0a};
+    static const uint8_t codeStream[4] = {0xff, 0x4f, 0xff, 0x51};
+    if (head.size() >= 4 && std::equal(codeStream, codeStream + 4, head.begin()))
+        return true;
+    if (head.size() < 28 || !std::equal(signature, signature + 12, head.begin()))
+        return false;
+    const std::string brand(head.begin() + 20, head.begin() + 24);
+    return brand != "mjp2" && brand != "mj2s";
+}
+
+std::vector<uint8_t> readWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -128,17 +206,42 @@ MediaPackets demux(const std::string& path)
 MediaPackets readPackets(const std::string& path)
 {
     if (endsWith(path, ".mxg")) {
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         MediaPackets result;
-        result.packets = splitJpegFrames(bytes);
+        result.packets = splitJpegFrames(readWholeFile(path));
+        result.pts.assign(result.packets.size(), INT64_MIN);
         if (!result.packets.empty()) {
             result.codecId = AV_CODEC_ID_MXPEG;
             result.kind = MXPEG;
         }
         return result;
     }
+    std::vector<uint8_t> head(28);
+    {
+        std::ifstream in(path, std::ios::binary);
+        in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+        head.resize(in ? head.size() : size_t(std::max<std::streamsize>(in.gcount(), 0)));
+    }
+    if (isJpeg2000Picture(head)) {
+        MediaPackets result;
+        result.packets.push_back(readWholeFile(path));
+        result.pts.push_back(INT64_MIN);
+        result.codecId = AV_CODEC_ID_JPEG2000;
+        result.kind = JPEG2000;
+        return result;
+    }
     return demux(path);
+}
+
+std::vector<uint8_t> decoderPayload(CodecKind kind, const std::vector<uint8_t>& unit)
+{
+    if (kind != H265)
+        return unit;
+    size_t skip = 0;
+    if (unit.size() >= 4 && unit[0] == 0 && unit[1] == 0 && unit[2] == 0 && unit[3] == 1)
+        skip = 4;
+    else if (unit.size() >= 3 && unit[0] == 0 && unit[1] == 0 && unit[2] == 1)
+        skip = 3;
+    return std::vector<uint8_t>(unit.begin() + std::ptrdiff_t(skip), unit.end());
 }
 
 }  // namespace tarnsamples

@@ -63,10 +63,12 @@ DecoderRun decodeFile(const std::string& path, unsigned char letter, bool useHar
         frames.clear();
     };
     std::vector<tarn::VideoFrame> frames;
-    for (auto& packet : media.packets) {
+    const tarncodecs::CodecKind kind = tarncodecs::codecKindOfLetter(run.letter);
+    for (const auto& packet : media.packets) {
         if (packet.size() > size_t(INT32_MAX))
             continue;
-        decoder.decode(packet.data(), static_cast<int>(packet.size()), frames, false);
+        std::vector<uint8_t> payload = tarnsamples::decoderPayload(kind, packet);
+        decoder.decode(payload.data(), static_cast<int>(payload.size()), frames, false);
         take(frames);
         ++run.units;
         if (onProgress)

@@ -1,7 +1,8 @@
 #pragma once
 
-// Decodes a whole media file through the library's Decoder, as a host would: one payload per packet,
-// then a flush at the end of input.
+// Decodes a whole media file through the library's Decoder, as a host would: one payload per unit as a
+// camera sends it (container packets converted, see tarnsamples::readPackets; H.265 without the start
+// code that Decoder adds), then a flush at the end of input.
 
 #include <cstdint>
 #include <functional>

@@ -5,10 +5,6 @@
 
 #include <QDir>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "tarn-codecs/command.h"
 
 namespace tarntool {
@@ -37,8 +33,6 @@ int runDemo(const Arguments& args)
         std::fprintf(stderr, "demo: cannot create %s\n", context.outDir.c_str());
         return 1;
     }
-    // Probing warnings of libavformat would drown the tables.
-    av_log_set_level(AV_LOG_ERROR);
     int failed = 0;
     for (const auto& step : demoSteps()) {
         std::printf("== %s ==\n", step.title.c_str());

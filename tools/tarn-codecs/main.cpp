@@ -4,6 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 #include "tarn-codecs/command.h"
 
@@ -27,15 +32,44 @@ const std::vector<Command>& commands()
 
 }  // namespace tarntool
 
+// Quiet by default: Qt's debug, info and warning messages (such as its note that XDG_RUNTIME_DIR is not
+// set) are dropped; critical and fatal ones still reach standard error.
+static void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+// Removes every "--verbose" from the arguments; true when there was one.
+static bool takeVerbose(int& argc, char** argv)
+{
+    bool verbose = false;
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--verbose") == 0)
+            verbose = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return verbose;
+}
+
 static void printUsage()
 {
-    std::fprintf(stderr, "usage: tarn-codecs COMMAND [ARGS...]\n\ncommands:\n");
+    std::fprintf(stderr, "usage: tarn-codecs [--verbose] COMMAND [ARGS...]\n\n"
+                         "--verbose shows Qt's messages and FFmpeg's log (by default only errors)\n\ncommands:\n");
     for (const auto& command : tarntool::commands())
         std::fprintf(stderr, "  %s\n", command.usage.c_str());
 }
 
 int main(int argc, char** argv)
 {
+    if (!takeVerbose(argc, argv)) {
+        qInstallMessageHandler(quietQtMessages);
+        av_log_set_level(AV_LOG_ERROR);
+    }
     // QImage, fonts and painting need a GUI application; no window is ever shown.
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -8,7 +8,13 @@
 
 namespace tarn::test {
 
-std::vector<std::string> ffmpegFrameMd5(const std::string& path, const std::string& pixelFormat = "yuv420p");
+/// `scalerFlags`, when not empty, is passed as -sws_flags (e.g. "bilinear"), for conversions made the same way.
+std::vector<std::string> ffmpegFrameMd5(const std::string& path, const std::string& pixelFormat = "yuv420p",
+                                        const std::string& scalerFlags = std::string());
+
+/// For each picture FFmpeg outputs from the file's first video stream, in output order, its position in
+/// decoding order (ffprobe's coded_picture_number; H.264).
+std::vector<int> ffprobeCodedOrder(const std::string& path);
 
 /// The pixel format in which FFmpeg's framemd5 sees the bytes the decoder outputs for a committed sample,
 /// or "" where FFmpeg would resample differently (4:2:2 to 4:2:0) or count differently (its MxPEG clip

@@ -1,2 +1,0 @@
-// Each exported header must compile on its own: this file includes one, first and alone.
-#include <tarn/encode_parameters.h>
