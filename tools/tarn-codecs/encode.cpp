@@ -11,7 +11,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
-#include <libavutil/log.h>
 }
 
 #include <tarn/audio_buffer_encoder.h>
@@ -219,8 +218,6 @@ int runEncodeCommand(const Arguments& arguments)
     EncodeRequest request;
     if (!parseEncodeArguments(arguments, request))
         return 2;
-    // The encoders' own statistics would bury the progress line.
-    av_log_set_level(AV_LOG_ERROR);
     const int status = runEncode(request);
     if (status == 0)
         printMediaSummary(request.output);
