@@ -13,7 +13,12 @@
 #endif
 
 #if defined(TARN_SANITIZER_ALLOCATOR)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes' allocator interface (declared here: GCC ships no header for it).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                               void (*onFree)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+}
 #else
 #include <malloc.h>
 #endif
@@ -50,7 +55,7 @@ void onMalloc(const volatile void*, size_t size)
 
 void onFree(const volatile void* pointer)
 {
-    released(static_cast<int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer))));
+    released(static_cast<int64_t>(__sanitizer_get_allocated_size(pointer)));
 }
 
 [[maybe_unused]] const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;

@@ -84,6 +84,16 @@ std::string megabytes(int64_t bytes)
     return std::to_string(bytes / 1000000) + " MB";
 }
 
+// The counter sees what OpenJPEG allocates inside the library: one decoded component of 1024 x 1024
+// takes 4 MB of samples, whatever else the decode needs.
+TEST(Jpeg2000Memory, TheCounterSeesOpenJpegsAllocations)
+{
+    const Measured measured = decodeMeasured(streams::emptyCodestream(shape(1024, 1024, 1, 6)), 0);
+    ASSERT_EQ(measured.status, AJ2K_OK);
+    const int64_t planes = 1024 * 1024 * 2;
+    EXPECT_GE(measured.peak, planes + 1024 * 1024 * 4);
+}
+
 TEST(Jpeg2000Memory, TheComputedCostBoundsWhatADecodeAllocates)
 {
     struct Case {
