@@ -103,9 +103,13 @@ std::vector<HostileCase> hostileCases()
         s.precision = 38;
         cases.push_back({"38-bit samples", streams::emptyCodestream(s), AJ2K_ERR_UNSUPPORTED, AJ2K_ERR_UNSUPPORTED});
     }
-    // Cheap headers, but 768 MB of decoded samples at full size: refused at reduction 0 only.
-    cases.push_back({"8192 x 8192, 3 components at full size", streams::emptyCodestream(shape(8192, 8192, 3, 6)),
-                     AJ2K_OK, AJ2K_ERR_LIMIT});
+    // Cheap headers, but 768 MB of decoded samples at full size: refused at reduction 0 only. With 16
+    // components (OpenJPEG alone would decode all of them: 4 GB) only the three the output reads count.
+    for (uint32_t components : {3u, 16u}) {
+        cases.push_back({components == 3 ? "8192 x 8192, 3 components at full size"
+                                         : "8192 x 8192, 16 components at full size",
+                         streams::emptyCodestream(shape(8192, 8192, components, 6)), AJ2K_OK, AJ2K_ERR_LIMIT});
+    }
     return cases;
 }
 
@@ -136,7 +140,8 @@ TEST(Jpeg2000Budget, HostileHeadersAreRefusedAndTheBackEndStaysUsable)
     EXPECT_EQ(decodeInto(handle.get(), fixtureBytes("yuv420_641x481.j2k"), 0, planes, out), AJ2K_OK);
 }
 
-// Large legitimate shapes within the budget still decode, at full size or reduced.
+// Large legitimate shapes within the budget still decode, at full size or reduced: 4K 4:4:4 at 16 bits,
+// and the shapes of the largest public conformance code streams (p0_05, p0_07, p0_08, p1_04, p1_05).
 TEST(Jpeg2000Budget, LegitimateLargeShapesDecode)
 {
     struct Case {
@@ -149,10 +154,40 @@ TEST(Jpeg2000Budget, LegitimateLargeShapesDecode)
     auto tiled = uhd;
     tiled.tileWidth = tiled.tileHeight = 512;
     auto large = shape(8192, 8192, 3, 6);
+    auto p0_05 = shape(1024, 1024, 4, 5);
+    p0_05.chromaDx = p0_05.chromaDy = 2;
+    p0_05.levels = 6;
+    p0_05.layers = 7;
+    auto p0_07 = shape(2048, 2048, 3, 6);
+    p0_07.precision = 12;
+    p0_07.isSigned = true;
+    p0_07.tileWidth = p0_07.tileHeight = 128;
+    p0_07.levels = 3;
+    p0_07.layers = 8;
+    auto p0_08 = shape(513, 3072, 3, 6);
+    p0_08.precision = 12;
+    p0_08.levels = 7;
+    p0_08.layers = 30;
+    auto p1_04 = shape(1024, 1024, 1, 6);
+    p1_04.precision = 12;
+    p1_04.tileWidth = p1_04.tileHeight = 128;
+    p1_04.levels = 3;
+    auto p1_05 = shape(529, 524, 3, 6);
+    p1_05.codeBlockHeightLog2 = 3;
+    p1_05.tileWidth = p1_05.tileHeight = 37;
+    p1_05.levels = 7;
+    p1_05.layers = 2;
+    p1_05.componentTransform = true;
+    p1_05.precinctLog2.assign(p1_05.levels + 1, 4);
     const std::vector<Case> cases = {
         {"4096 x 2160 4:4:4, 16 bits, 32 x 32 code-blocks", uhd, 0},
         {"the same in 512 x 512 tiles", tiled, 0},
         {"8192 x 8192 x 3 at reduction 2", large, 2},
+        {"like p0_05: 1024 x 1024 x 4, subsampled, 32 x 32 code-blocks, 7 layers", p0_05, 0},
+        {"like p0_07: 2048 x 2048 x 3, 12 bits, 256 tiles, 8 layers", p0_07, 0},
+        {"like p0_08: 513 x 3072 x 3, 12 bits, 7 levels, 30 layers", p0_08, 0},
+        {"like p1_04: 1024 x 1024, 12 bits, 64 tiles", p1_04, 0},
+        {"like p1_05: 529 x 524 x 3, 225 tiles, 16 x 16 precincts, 64 x 8 code-blocks", p1_05, 0},
     };
     auto handle = openHandle();
     for (const Case& c : cases) {

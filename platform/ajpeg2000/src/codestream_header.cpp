@@ -235,10 +235,8 @@ int scanTileParts(const uint8_t* data, size_t size, size_t position, CodestreamH
         if (marker == kEoc)
             return AJ2K_OK;
         if (marker != kSot || size - position < kSotLength || readBig16(data + position + 2) != 10 ||
-            readBig16(data + position + 4) >= tiles) {
-            header.tilePartsComplete = false;
+            readBig16(data + position + 4) >= tiles)
             return AJ2K_OK;
-        }
         const uint32_t partLength = readBig32(data + position + 6);
         SegmentReader reader(data, size, position + kSotLength);
         Segment segment;
@@ -256,10 +254,8 @@ int scanTileParts(const uint8_t* data, size_t size, size_t position, CodestreamH
             if (status != AJ2K_OK)
                 break;
         }
-        if (!reachedData || (partLength != 0 && partLength < reader.position() - position)) {
-            header.tilePartsComplete = false;
+        if (!reachedData || (partLength != 0 && partLength < reader.position() - position))
             return AJ2K_OK;
-        }
         if (partLength == 0 || partLength > size - position)
             return AJ2K_OK;  // the last tile-part, or data cut short: nothing after it is read
         position += partLength;

@@ -44,8 +44,6 @@ struct CodestreamHeader {
     uint32_t layers = 0;               ///< most quality layers any COD gives
     bool componentTransform = false;   ///< some COD asks for the multiple component transform
     uint64_t copiedPerTileBytes = 0;   ///< main-header transform segments (MCT, MCC, MCO) repeated per tile
-    /// False when a tile-part header could not be read: decoding stops there, so nothing after it counts.
-    bool tilePartsComplete = true;
 
     uint32_t width() const { return x1 - x0; }
     uint32_t height() const { return y1 - y0; }
@@ -54,7 +52,8 @@ struct CodestreamHeader {
 
 /// Parses the code stream in `data` (`size` bytes, starting with SOC). Returns AJ2K_OK,
 /// AJ2K_ERR_HEADER for a damaged or inconsistent main header, or AJ2K_ERR_UNSUPPORTED for sample
-/// precisions OpenJPEG does not decode. Damage after the main header only ends the tile-part scan.
+/// precisions OpenJPEG does not decode, AJ2K_ERR_LIMIT beyond the limits of SIZ or of the coding
+/// styles. Damage after the main header only ends the tile-part scan: OpenJPEG stops there as well.
 int readCodestreamHeader(const uint8_t* data, size_t size, CodestreamHeader& header);
 
 }  // namespace ajpeg2000
