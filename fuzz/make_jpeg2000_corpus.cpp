@@ -1,7 +1,8 @@
 // Writes seeds for jpeg2000_fuzzer: code streams and JP2 files of the shapes that used to cost
 // gigabytes and seconds (8192 x 8192 with 4 x 4 code-blocks, 16 components, a 255-column palette, 1 x 1
-// code-blocks, 16384 tiles, 65535 layers, coding styles switched in tile-parts, transform records
-// repeated per tile, 38-bit samples) and small palette and channel layouts. Each file is the reduction
+// code-blocks, 16384 tiles, 65535 layers, coding styles switched in tile-parts, 38-bit samples) and
+// small palette and channel layouts. (Transform records repeated per tile need tens of kilobytes of
+// data, which would raise the fuzzer's input length for all: tests/jpeg2000 covers them.) Each file is the reduction
 // byte the fuzzer reads first, then the image; the streams come from tests/common/jpeg2000_streams.
 //   make_jpeg2000_corpus DIRECTORY
 
@@ -83,13 +84,6 @@ int main(int argc, char** argv)
         auto s = shape(8192, 8192, 1, 6);
         s.tilePartCodeBlockLog2 = 2;
         seeds.push_back({"tile_part_switches_to_codeblocks_4x4.j2k", streams::emptyCodestream(s)});
-    }
-    {
-        auto s = shape(1024, 1024, 1, 6);
-        s.tileWidth = s.tileHeight = 16;
-        s.transformSegmentBytes = 48 * 1024;
-        s.writtenTiles = 1;
-        seeds.push_back({"transform_records_in_4096_tiles.j2k", streams::emptyCodestream(s)});
     }
     {
         auto s = shape(64, 64, 1, 6);
