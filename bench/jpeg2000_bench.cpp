@@ -3,6 +3,8 @@
 // the same number of threads (the anchor). Target: Decoder <= 1.1x the anchor's time. Besides wall time,
 // each reports the CPU time of the whole process (all decoding threads), which varies far less on a
 // shared machine.
+// The decoding budget: reading every header of the 1080p stream and computing its cost (what
+// aj2k_jp2memgetdims does before each decode), and refusing hostile headers, against the decode.
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +16,14 @@
 #include <memory>
 #include <vector>
 
+#include <ajpeg2000.h>
 #include <openjpeg.h>
 
 #include <tarn/decoder.h>
 
 #include "codecs/backends/codec_decoder.h"
 #include "codecs/backends/jpeg2000_decoder.h"
+#include "common/jpeg2000_streams.h"
 
 namespace {
 
@@ -168,8 +172,61 @@ void BM_Jpeg2000DecoderVsOpenJpegPaired1080p(benchmark::State& state)
         std::chrono::duration<double>(front).count() / std::chrono::duration<double>(direct).count();
 }
 
+// --- The decoding budget. ---
+
+struct HandleCloser {
+    void operator()(aj2k_context* handle) const { aj2k_deinitjp2(handle); }
+};
+
+/// Reads the headers of `bytes` and computes their cost, as every decode does before any decoding work.
+void readHeaderAndBudget(benchmark::State& state, const std::vector<uint8_t>& bytes, int expected)
+{
+    aj2k_context* opened = nullptr;
+    aj2k_initjp2(&opened, AJ2K_API_VERSION);
+    std::unique_ptr<aj2k_context, HandleCloser> handle(opened);
+    aj2k_setmaxthreads(handle.get(), tarncodecs::_private::Jpeg2000Decoder::kMaxThreads);
+    for (auto _ : state) {
+        uint32_t width = 0, height = 0;
+        const int status = aj2k_jp2memgetdims(handle.get(), bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                              AJ2K_INPUT_DETECT, &width, &height, nullptr);
+        if (status != expected)
+            state.SkipWithError("unexpected status");
+        benchmark::DoNotOptimize(width);
+    }
+}
+
+void BM_Jpeg2000HeaderAndBudget1080p(benchmark::State& state)
+{
+    readHeaderAndBudget(state, frame1080(), AJ2K_OK);
+}
+
+/// 8192 x 8192 with 4 x 4 code-blocks: OpenJPEG would take 1.9 GB and seconds.
+void BM_Jpeg2000RefuseCodeBlockFlood(benchmark::State& state)
+{
+    tarn::test::jpeg2000::StreamShape shape;
+    shape.width = shape.height = 8192;
+    shape.codeBlockWidthLog2 = shape.codeBlockHeightLog2 = 2;
+    readHeaderAndBudget(state, tarn::test::jpeg2000::emptyCodestream(shape), AJ2K_ERR_LIMIT);
+}
+
+/// 16384 tile-parts, each header repeating the coding style: the longest header scan within the limits.
+void BM_Jpeg2000RefuseTileFlood(benchmark::State& state)
+{
+    tarn::test::jpeg2000::StreamShape shape;
+    shape.width = shape.height = 128;
+    shape.components = 16;
+    shape.tileWidth = shape.tileHeight = 1;
+    shape.levels = 0;
+    shape.tilePartCodeBlockLog2 = 6;
+    shape.withPackets = false;
+    readHeaderAndBudget(state, tarn::test::jpeg2000::emptyCodestream(shape), AJ2K_ERR_LIMIT);
+}
+
 }  // namespace
 
+BENCHMARK(BM_Jpeg2000HeaderAndBudget1080p)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Jpeg2000RefuseCodeBlockFlood)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Jpeg2000RefuseTileFlood)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Jpeg2000DecoderVsOpenJpegPaired1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenJpegDirect1080p)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Jpeg2000Decoder1080p)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

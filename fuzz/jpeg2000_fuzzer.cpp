@@ -1,6 +1,8 @@
 // Fuzz target: one JPEG 2000 image (raw code stream or JP2 file) through the JPEG 2000 back end and the
 // library under it. The first input byte picks the resolution reduction (0..3); the rest is the image.
-// Seeds: fuzz/corpus/jpeg2000_fuzzer/ (the tests' fixtures behind a reduction byte).
+// Seeds: fuzz/corpus/jpeg2000_fuzzer/: the tests' fixtures behind a reduction byte, and the shapes of
+// fuzz/make_jpeg2000_corpus (headers promising gigabytes of work, palettes, channel layouts). It runs
+// with tight memory limits (fuzz/jpeg2000_fuzzer.options): the library's decoding budget must hold.
 
 #include <cstddef>
 #include <cstdint>

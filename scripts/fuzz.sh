@@ -2,6 +2,8 @@
 # Builds every libFuzzer target (fuzz/*_fuzzer.cpp) with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in fuzz-build/, then runs each for SECONDS (default 60) on a copy of its seed
 # corpus fuzz/corpus/<name>/. Fails when any target finds a crash (inputs kept in fuzz-build/artifacts/).
+# A target may tighten its own settings in fuzz/<target>.options (see fuzz/README.md); the others keep
+# the defaults below.
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,6 +16,37 @@ CC=clang CXX=clang++ "$root/scripts/build.sh" "$build" -DTARN_BUILD_FUZZ=ON -DTA
   -DTARN_BUILD_TESTS=OFF -DTARN_BUILD_BENCH=OFF -DTARN_BUILD_TOOLS=OFF
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0"
+default_flags=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
+
+# Reads fuzz/<target>.options (the usual libFuzzer form: a [libfuzzer] section of "name = value" flags,
+# an [asan] section of sanitizer settings) into target_flags, the defaults with the target's flags
+# replacing those of the same name, and target_asan, the ASAN_OPTIONS for the target.
+read_target_options() {
+  local options="$root/fuzz/$1.options" section="" line key value i
+  target_flags=("${default_flags[@]}")
+  target_asan="$ASAN_OPTIONS"
+  [[ -f "$options" ]] || return 0
+  while IFS= read -r line || [[ -n "$line" ]]; do
+    line=${line%%#*}
+    if [[ "$line" =~ ^[[:space:]]*\[([a-z]+)\][[:space:]]*$ ]]; then
+      section=${BASH_REMATCH[1]}
+      continue
+    fi
+    [[ "$line" =~ ^[[:space:]]*([a-z_]+)[[:space:]]*=[[:space:]]*([^[:space:]]+)[[:space:]]*$ ]] || continue
+    key=${BASH_REMATCH[1]}
+    value=${BASH_REMATCH[2]}
+    case "$section" in
+      libfuzzer)
+        for i in "${!target_flags[@]}"; do
+          if [[ "${target_flags[$i]}" == "-$key="* ]]; then unset "target_flags[$i]"; fi
+        done
+        target_flags+=("-$key=$value")
+        ;;
+      asan) target_asan="$target_asan:$key=$value" ;;
+      *) echo "fuzz: $options: \"$key\" outside [libfuzzer] or [asan]" >&2; exit 1 ;;
+    esac
+  done < "$options"
+}
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 
@@ -38,8 +71,9 @@ for fuzzer in "${fuzzers[@]}"; do
     fi
   done
   ((seeds)) || echo "fuzz: warning: no seed corpus for $name" >&2
-  echo "fuzz: $name for ${seconds}s" >&2
-  if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  read_target_options "$(basename "$fuzzer")"
+  echo "fuzz: $name for ${seconds}s (${target_flags[*]})" >&2
+  if ! ASAN_OPTIONS="$target_asan" "$fuzzer" -max_total_time="$seconds" "${target_flags[@]}" \
       -artifact_prefix="$artifacts/" "$corpus"; then
     failed+=("$name")
   fi

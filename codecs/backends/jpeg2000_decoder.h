@@ -32,7 +32,8 @@ public:
     /// {PixelYUV422P}.
     std::vector<DecodedPixelFormat> supportedOutputFormats() const override;
     /// One frame for a unit the library decodes; none when closed, for empty units, for data the
-    /// library rejects (the back end stays usable) or when the frame cannot be allocated.
+    /// library rejects (damaged, or beyond its limits and decoding budget, which it checks before any
+    /// decoding work: the back end stays usable) or when the frame cannot be allocated.
     DecodedFrames decode(std::unique_ptr<EncodedFrame> unit) override;
     /// Opens a library handle that reuses its image memory and may use kMaxThreads threads. False when
     /// the library refuses; the mutex is free again on every path and a half-opened handle is closed.

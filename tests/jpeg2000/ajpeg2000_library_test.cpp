@@ -11,86 +11,11 @@
 #include <ajpeg2000.h>
 
 #include "common/test_support.h"
+#include "jpeg2000/library_calls.h"
 
 namespace {
 
-std::vector<uint8_t> fixtureBytes(const std::string& name)
-{
-    return tarn::test::readFile(tarn::test::dataPath("jpeg2000/" + name));
-}
-
-struct HandleCloser {
-    void operator()(aj2k_context* handle) const { aj2k_deinitjp2(handle); }
-};
-using Handle = std::unique_ptr<aj2k_context, HandleCloser>;
-
-Handle openHandle()
-{
-    aj2k_context* handle = nullptr;
-    EXPECT_EQ(aj2k_initjp2(&handle, AJ2K_API_VERSION), AJ2K_OK);
-    return Handle(handle);
-}
-
-/// Three planes for a w x h 4:2:2 picture, each between guard zones that must stay untouched.
-class GuardedPlanes {
-public:
-    static constexpr size_t kGuard = 64;
-    static constexpr uint8_t kGuardByte = 0xA5;
-
-    GuardedPlanes(uint32_t width, uint32_t height, uint8_t fill = 0)
-    {
-        const size_t sizes[3] = {size_t(width) * height, size_t(width / 2) * height, size_t(width / 2) * height};
-        for (int i = 0; i < 3; ++i) {
-            m_sizes[i] = sizes[i];
-            m_storage[i].assign(sizes[i] + 2 * kGuard, kGuardByte);
-            std::memset(m_storage[i].data() + kGuard, fill, sizes[i]);
-            pointers[i] = m_storage[i].data() + kGuard;
-        }
-    }
-
-    bool guardsIntact() const
-    {
-        for (int i = 0; i < 3; ++i) {
-            for (size_t k = 0; k < kGuard; ++k) {
-                if (m_storage[i][k] != kGuardByte || m_storage[i][kGuard + m_sizes[i] + k] != kGuardByte)
-                    return false;
-            }
-        }
-        return true;
-    }
-
-    std::vector<uint8_t> plane(int i) const
-    {
-        return std::vector<uint8_t>(m_storage[i].begin() + kGuard, m_storage[i].begin() + kGuard + m_sizes[i]);
-    }
-
-    std::array<uint8_t*, 3> pointers{};
-
-private:
-    std::array<std::vector<uint8_t>, 3> m_storage;
-    std::array<size_t, 3> m_sizes{};
-};
-
-struct Outputs {
-    static constexpr uint32_t kUnset = 0xDEADBEEF;
-    std::array<uint32_t, 6> planeSizes{kUnset, kUnset, kUnset, kUnset, kUnset, kUnset};
-    uint32_t width = kUnset, height = kUnset, precision = kUnset, components = kUnset;
-};
-
-int decodeInto(aj2k_context* handle, const std::vector<uint8_t>& data, uint32_t reduction, GuardedPlanes& planes,
-               Outputs& out, int flags = AJ2K_INPUT_DETECT)
-{
-    auto p = planes.pointers;
-    return aj2k_jp2memtoraw_splanes(handle, data.data(), static_cast<uint32_t>(data.size()), flags, &p[0],
-                                    &out.planeSizes[0], &out.planeSizes[1], &p[1], &out.planeSizes[2],
-                                    &out.planeSizes[3], &p[2], &out.planeSizes[4], &out.planeSizes[5], &out.width,
-                                    &out.height, &out.precision, &out.components, reduction, 8);
-}
-
-uint32_t evenUp(uint32_t value)
-{
-    return value + (value & 1u);
-}
+using namespace tarn::test::ajpeg2000;
 
 TEST(Ajpeg2000, HeaderGivesFullSizeAndComponents)
 {

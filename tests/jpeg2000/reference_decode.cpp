@@ -84,7 +84,10 @@ Yuv422Picture referenceDecode(const std::string& path, uint32_t reduction)
     for (uint32_t y = 0; y < picture.height; ++y) {
         for (uint32_t x = 0; x < picture.width; ++x) {
             double luma;
-            if (grey || !rgb) {
+            if (grey) {
+                // Studio range, as an RGB pixel with three equal values.
+                luma = 16.0 + 219.0 * sample8(c[0], x, y) / 255.0;
+            } else if (!rgb) {
                 luma = sample8(c[0], x, y);
             } else {
                 luma = 16.0 + (65.481 * sample8(c[0], x, y) + 128.553 * sample8(c[1], x, y) +

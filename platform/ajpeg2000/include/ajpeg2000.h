@@ -38,7 +38,7 @@ extern "C" {
 #define AJ2K_ERR_ARGUMENT 1    /* a null pointer, an unknown flag or version, an empty buffer */
 #define AJ2K_ERR_FORMAT 2      /* neither a JPEG 2000 code stream nor a JP2 file */
 #define AJ2K_ERR_HEADER 3      /* the image header is damaged or inconsistent */
-#define AJ2K_ERR_LIMIT 4       /* the image exceeds AJ2K_MAX_* below */
+#define AJ2K_ERR_LIMIT 4       /* the image exceeds AJ2K_MAX_* below, decoding budget included */
 #define AJ2K_ERR_REDUCTION 5   /* the reduction is more than the image's resolution levels allow */
 #define AJ2K_ERR_DECODE 6      /* the compressed data is damaged or truncated */
 #define AJ2K_ERR_UNSUPPORTED 7 /* colour space, component layout or output depth not supported */
@@ -55,8 +55,30 @@ extern "C" {
 /* Limits of the images a handle accepts. */
 #define AJ2K_MAX_DIMENSION 32768u       /* width and height, each */
 #define AJ2K_MAX_PIXELS (1u << 26)      /* width x height (e.g. 8192 x 8192) */
-#define AJ2K_MAX_COMPONENTS 16u
+#define AJ2K_MAX_COMPONENTS 16u         /* code stream components, and JP2 channels after the palette */
 #define AJ2K_MAX_TILES 16384u
+#define AJ2K_MAX_CODING_STYLES 64u      /* different COD/COC coding styles for one component */
+
+/*
+ * The decoding budget: the most memory one decoding call may take, OpenJPEG's included. Before any
+ * decoding work the library computes from the headers alone what the image will cost: OpenJPEG's
+ * parameters for every tile, its precinct and code-block records for every component and resolution
+ * (code-block and precinct sizes decide their number), its packet tables (quality layers), the decoded
+ * samples of the components the output needs at the requested reduction (32 bits each), a copy of the
+ * compressed data, working buffers per thread, and the 4:2:2 planes. An image costing more is refused
+ * with AJ2K_ERR_LIMIT before OpenJPEG allocates anything.
+ *
+ * The cost counts what OpenJPEG builds for every tile in turn, so it bounds the work of a decode as well
+ * as its peak memory.
+ *
+ * 256 MiB: a 4096 x 2160 4:4:4 picture at 16 bits (one tile, lossless, 64 x 64 or 32 x 32 code-blocks)
+ * costs about 200 MB: 106 MB of decoded samples, its compressed data (up to the ~55 MB of a lossless
+ * noisy picture), code-block records, 18 MB of planes, per-thread buffers. The largest public
+ * conformance code stream (2048 x 2048 x 3 at 12 bits in 256 tiles) costs about 80 MB. An 8192 x 8192
+ * colour picture needs 768 MB of samples alone and is refused at reduction 0, but decodes at reduction
+ * 1 or more.
+ */
+#define AJ2K_MAX_DECODE_BYTES (256u << 20)
 
 /* An open decoder; owned by the caller from aj2k_initjp2 to aj2k_deinitjp2. */
 typedef struct aj2k_context aj2k_context;
@@ -85,8 +107,9 @@ AJ2K_API int aj2k_reuseimgmemory(aj2k_context* handle, int enable);
 /*
  * Reads the image header of `data` (`size` bytes) and stores the full-resolution width and height
  * (the reference grid less its offset) and the number of components. `flags` is one of AJ2K_INPUT_*.
- * Only the header is examined: success does not promise that the rest decodes. The outputs are
- * written only on success. Any output pointer may be NULL.
+ * Only the headers are examined: success does not promise that the rest decodes. AJ2K_ERR_LIMIT also
+ * when the image exceeds AJ2K_MAX_DECODE_BYTES at every reduction (its cost without the decoded
+ * picture already does). The outputs are written only on success. Any output pointer may be NULL.
  */
 AJ2K_API int aj2k_jp2memgetdims(aj2k_context* handle, const uint8_t* data, uint32_t size, int flags,
                                 uint32_t* width, uint32_t* height, uint32_t* components);
@@ -107,10 +130,17 @@ AJ2K_API int aj2k_jp2memgetdims(aj2k_context* handle, const uint8_t* data, uint3
  *
  * Conversion: YCbCr sources (JP2 colour space sYCC/e-YCC, or an unspecified colour space with
  * subsampled chroma) keep their sample values, chroma resampled to 4:2:2 (pairs averaged, rows
- * repeated); RGB (sRGB, or unspecified with full-size chroma) becomes BT.601 studio-range YCbCr; one or
- * two components (grey, grey + alpha) give Y with U = V = 128. Other precisions are scaled to 8 bits
- * (round(v * 255 / (2^precision - 1))), signed samples are offset by 2^(precision - 1) first. CMYK and
- * other layouts give AJ2K_ERR_UNSUPPORTED. Truncated or damaged compressed data gives AJ2K_ERR_DECODE.
+ * repeated); RGB (sRGB, or unspecified with full-size chroma) becomes BT.601 studio-range YCbCr; grey
+ * (one or two channels, i.e. grey + alpha, or the JP2 grey colour space) gives studio-range Y exactly as
+ * an RGB pixel of three equal values would (16 + 219 v / 255), with U = V = 128. Other precisions are
+ * scaled to 8 bits (round(v * 255 / (2^precision - 1))), signed samples are offset by 2^(precision - 1)
+ * first; palette values likewise by their own depth. CMYK and other layouts give AJ2K_ERR_UNSUPPORTED.
+ * Truncated or damaged compressed data gives AJ2K_ERR_DECODE.
+ *
+ * JP2 palettes, component mappings and channel definitions are applied by the library to the one or
+ * three channels the output needs; only the code stream components those channels read are decoded.
+ * An image costing more than AJ2K_MAX_DECODE_BYTES at this reduction gives AJ2K_ERR_LIMIT before any
+ * decoding work.
  */
 AJ2K_API int aj2k_jp2memtoraw_splanes(aj2k_context* handle, const uint8_t* data, uint32_t size, int flags,
                                       uint8_t** y_plane, uint32_t* y_width, uint32_t* y_height,

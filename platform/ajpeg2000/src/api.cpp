@@ -6,6 +6,7 @@
 
 #include "ajpeg2000.h"
 #include "context.h"
+#include "decode_cost.h"
 #include "image_header.h"
 #include "openjpeg_decode.h"
 #include "planar422.h"
@@ -96,9 +97,13 @@ int aj2k_jp2memgetdims(aj2k_context* handle, const uint8_t* data, uint32_t size,
         const int status = ajpeg2000::readImageHeader(data, size, flags, header);
         if (status != AJ2K_OK)
             return status;
-        store(width, header.width);
-        store(height, header.height);
-        store(components, header.components);
+        // What no reduction lowers already exceeds the budget: the caller need not size any planes.
+        const auto cost = ajpeg2000::estimateDecodeCost(header, 0, handle->maxThreads, size);
+        if (cost.beforePicture() > AJ2K_MAX_DECODE_BYTES)
+            return AJ2K_ERR_LIMIT;
+        store(width, header.width());
+        store(height, header.height());
+        store(components, header.components());
         return AJ2K_OK;
     });
 }
@@ -120,19 +125,23 @@ int aj2k_jp2memtoraw_splanes(aj2k_context* handle, const uint8_t* data, uint32_t
         if (status != AJ2K_OK)
             return status;
         // The output size follows from the header alone, exactly as the caller computed it.
-        if (reduction >= 32 || (header.width >> reduction) == 0 || (header.height >> reduction) == 0)
+        if (reduction >= 32 || (header.width() >> reduction) == 0 || (header.height() >> reduction) == 0)
             return AJ2K_ERR_REDUCTION;
-        ajpeg2000::Planar422Target target{*y_plane, *u_plane, *v_plane, evenUp(header.width >> reduction),
-                                          evenUp(header.height >> reduction)};
+        // Refused before OpenJPEG allocates anything.
+        if (ajpeg2000::estimateDecodeCost(header, reduction, handle->maxThreads, size).total() > AJ2K_MAX_DECODE_BYTES)
+            return AJ2K_ERR_LIMIT;
+        ajpeg2000::Planar422Target target{*y_plane, *u_plane, *v_plane, evenUp(header.width() >> reduction),
+                                          evenUp(header.height() >> reduction)};
 
-        ajpeg2000::DecodeRequest request{data, size, header.kind, reduction, handle->maxThreads};
+        ajpeg2000::DecodeRequest request{data, size, header.kind, reduction, handle->maxThreads,
+                                         header.plan.decodedComponents};
         ajpeg2000::ImagePtr image;
         status = ajpeg2000::decodeWithOpenJpeg(request, image);
         if (status != AJ2K_OK)
             return status;
-        if (image->x1 - image->x0 != header.width || image->y1 - image->y0 != header.height)
+        if (image->x1 - image->x0 != header.width() || image->y1 - image->y0 != header.height())
             return AJ2K_ERR_HEADER;
-        status = ajpeg2000::convertToPlanar422(*image, handle->workspace, target);
+        status = ajpeg2000::convertToPlanar422(*image, header, handle->workspace, target);
         if (status != AJ2K_OK)
             return status;
 
@@ -144,8 +153,8 @@ int aj2k_jp2memtoraw_splanes(aj2k_context* handle, const uint8_t* data, uint32_t
         store(v_height, target.height);
         store(out_width, target.width);
         store(out_height, target.height);
-        store(precision, header.firstPrecision);
-        store(components, header.components);
+        store(precision, header.firstPrecision());
+        store(components, header.components());
         return AJ2K_OK;
     });
 }

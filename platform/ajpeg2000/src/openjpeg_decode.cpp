@@ -23,6 +23,8 @@ int decodeWithOpenJpeg(const DecodeRequest& request, ImagePtr& image)
 
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
+    // The library applies palettes and channel definitions itself, to the channels it outputs only.
+    parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
     if (!opj_setup_decoder(codec.get(), &parameters))
         return AJ2K_ERR_MEMORY;
     opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE);
@@ -42,6 +44,11 @@ int decodeWithOpenJpeg(const DecodeRequest& request, ImagePtr& image)
     // After the header, so that a reduction beyond the image's resolution levels is told apart.
     if (request.reduction > 0 && !opj_set_decoded_resolution_factor(codec.get(), request.reduction))
         return AJ2K_ERR_REDUCTION;
+    // Components the output does not read are not decoded (OpenJPEG still reads their packets).
+    const auto wanted = static_cast<OPJ_UINT32>(request.components.size());
+    if (wanted < decoded->numcomps &&
+        !opj_set_decoded_components(codec.get(), wanted, request.components.data(), OPJ_FALSE))
+        return AJ2K_ERR_HEADER;
     if (!opj_decode(codec.get(), stream.get(), decoded.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return AJ2K_ERR_DECODE;
     image = std::move(decoded);

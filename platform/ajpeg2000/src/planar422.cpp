@@ -1,6 +1,7 @@
 #include "planar422.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "ajpeg2000.h"
@@ -10,63 +11,42 @@ namespace {
 
 constexpr uint32_t kMaxTablePrecision = 16;
 
-enum class ColourModel { Grey, YCbCr, Rgb };
-
-bool isSubsampledAgainst(const opj_image_comp_t& chroma, const opj_image_comp_t& luma)
+uint8_t scaleTo8Bits(uint64_t value, uint64_t maxValue)
 {
-    return chroma.dx > luma.dx || chroma.dy > luma.dy;
+    return static_cast<uint8_t>((value * 255 + maxValue / 2) / maxValue);
 }
 
-int chooseColourModel(const opj_image_t& image, ColourModel& model)
+/// A palette value of `depth` bits to 8 bits; signed values are offset by 2^(depth - 1) first, which
+/// for two's complement is flipping the sign bit.
+uint8_t paletteTo8Bits(uint32_t raw, uint32_t depth, bool isSigned)
 {
-    if (image.numcomps < 3) {
-        model = ColourModel::Grey;  // grey, or grey with alpha
-        return AJ2K_OK;
-    }
-    switch (image.color_space) {
-    case OPJ_CLRSPC_GRAY:
-        model = ColourModel::Grey;
-        return AJ2K_OK;
-    case OPJ_CLRSPC_SRGB:
-        model = ColourModel::Rgb;
-        return AJ2K_OK;
-    case OPJ_CLRSPC_SYCC:
-    case OPJ_CLRSPC_EYCC:
-        model = ColourModel::YCbCr;
-        return AJ2K_OK;
-    case OPJ_CLRSPC_CMYK:
-        return AJ2K_ERR_UNSUPPORTED;
-    default:
-        // Raw code streams carry no colour space. Subsampled chroma only makes sense for YCbCr; full-size
-        // components are RGB (a code stream with the component transform decodes to RGB as well).
-        model = isSubsampledAgainst(image.comps[1], image.comps[0]) || isSubsampledAgainst(image.comps[2], image.comps[0])
-                    ? ColourModel::YCbCr
-                    : ColourModel::Rgb;
-        return AJ2K_OK;
-    }
+    const uint64_t maxValue = (uint64_t(1) << depth) - 1;
+    uint64_t value = raw & maxValue;
+    if (isSigned)
+        value ^= uint64_t(1) << (depth - 1);
+    return scaleTo8Bits(value, maxValue);
 }
 
-uint8_t scaleTo8Bits(uint32_t value, uint32_t maxValue)
-{
-    return static_cast<uint8_t>((uint64_t(value) * 255 + maxValue / 2) / maxValue);
-}
-
-/// One component seen from the output grid: rows converted to 8 bits on demand, the last one cached.
-class ComponentRows {
+/// One output channel seen from the output grid: rows of its component converted to 8 bits on demand
+/// (through its palette column for palette channels), the last one cached.
+class ChannelRows {
 public:
-    ComponentRows(const opj_image_comp_t& component, Workspace::Component& memory)
+    ChannelRows(const opj_image_comp_t& component, const ChannelSource& source, const Palette& palette,
+                Workspace::Component& memory)
         : m_component(component), m_memory(memory), m_maxValue((1u << component.prec) - 1u),
-          m_offset(component.sgnd ? int64_t(1) << (component.prec - 1) : 0)
+          m_offset(component.sgnd ? int64_t(1) << (component.prec - 1) : 0), m_usesPalette(source.usesPalette)
     {
         m_memory.row.resize(component.w);
-        if (component.prec <= kMaxTablePrecision && !(component.prec == 8 && !component.sgnd))
-            buildTable();
+        if (m_usesPalette)
+            buildPaletteTable(palette, source.paletteColumn);
+        else if (component.prec <= kMaxTablePrecision && !(component.prec == 8 && !component.sgnd))
+            buildSampleTable();
     }
 
-    /// The 8-bit row covering output row `y`.
     /// The component row covering output row `y`.
     uint32_t sourceRow(uint32_t y) const { return std::min(y / m_component.dy, m_component.h - 1); }
 
+    /// The 8-bit row covering output row `y`.
     const uint8_t* row(uint32_t y)
     {
         const uint32_t sourceRow = this->sourceRow(y);
@@ -89,7 +69,7 @@ private:
         return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, m_maxValue));
     }
 
-    void buildTable()
+    void buildSampleTable()
     {
         if (m_memory.tablePrecision == m_component.prec && m_memory.tableSigned == (m_component.sgnd != 0))
             return;
@@ -100,13 +80,33 @@ private:
         m_memory.tableSigned = m_component.sgnd != 0;
     }
 
+    /// Index to 8-bit value of one palette column; indices beyond the palette take its last entry, as
+    /// OpenJPEG's own palette does.
+    void buildPaletteTable(const Palette& palette, uint32_t column)
+    {
+        m_memory.table.resize(palette.entries);
+        for (uint32_t entry = 0; entry < palette.entries; ++entry) {
+            m_memory.table[entry] =
+                paletteTo8Bits(palette.value(entry, column), palette.depth[column], palette.isSigned[column] != 0);
+        }
+        m_memory.tablePrecision = 0;  // not a sample table: the next image rebuilds it
+        m_lastIndex = static_cast<int32_t>(palette.entries - 1);
+    }
+
     void convertRow(uint32_t sourceRow)
     {
         // Locals and restrict: byte stores could otherwise alias the component and stop vectorisation.
         const uint32_t width = m_component.w;
         const int32_t* __restrict samples = m_component.data + size_t(sourceRow) * width;
         uint8_t* __restrict out = m_memory.row.data();
-        if (m_component.prec == 8 && !m_component.sgnd) {
+        if (m_usesPalette) {
+            const uint8_t* table = m_memory.table.data();
+            const int32_t last = m_lastIndex;
+            for (uint32_t x = 0; x < width; ++x) {
+                const int32_t index = samples[x];
+                out[x] = table[index < 0 ? 0 : index > last ? last : index];
+            }
+        } else if (m_component.prec == 8 && !m_component.sgnd) {
             // The common case needs no table: a clamp the compiler vectorises.
             for (uint32_t x = 0; x < width; ++x) {
                 const int32_t value = samples[x];
@@ -126,6 +126,8 @@ private:
     Workspace::Component& m_memory;
     uint32_t m_maxValue;
     int64_t m_offset;
+    bool m_usesPalette;
+    int32_t m_lastIndex = 0;
     uint32_t m_cachedRow = UINT32_MAX;
 };
 
@@ -137,7 +139,7 @@ void copyAndExtend(const uint8_t* source, uint32_t count, uint8_t* out, uint32_t
     std::memset(out + copied, source[count - 1], width - copied);
 }
 
-void writeLumaRow(ComponentRows& luma, uint32_t y, uint8_t* out, uint32_t width)
+void writeLumaRow(ChannelRows& luma, uint32_t y, uint8_t* out, uint32_t width)
 {
     const uint8_t* row = luma.row(y);
     if (luma.dx() == 1) {
@@ -151,7 +153,7 @@ void writeLumaRow(ComponentRows& luma, uint32_t y, uint8_t* out, uint32_t width)
 /// Chroma at half the output width: full-width components average each pair, subsampled ones are picked.
 /// `previous` is the output row above (null on the first row): when both come from the same component
 /// row (vertically subsampled chroma), it is copied.
-void writeChromaRow(ComponentRows& chroma, uint32_t y, uint8_t* out, const uint8_t* previous, uint32_t halfWidth)
+void writeChromaRow(ChannelRows& chroma, uint32_t y, uint8_t* out, const uint8_t* previous, uint32_t halfWidth)
 {
     if (previous && chroma.sourceRow(y) == chroma.sourceRow(y - 1)) {
         std::memcpy(out, previous, halfWidth);
@@ -193,7 +195,7 @@ uint8_t pairToChroma(int32_t rSum, int32_t gSum, int32_t bSum, int32_t kr, int32
     return static_cast<uint8_t>(((128 << 17) + kr * rSum + kg * gSum + kb * bSum + (1 << 16)) >> 17);
 }
 
-void writeRgbRows(ComponentRows& red, ComponentRows& green, ComponentRows& blue, uint32_t y,
+void writeRgbRows(ChannelRows& red, ChannelRows& green, ChannelRows& blue, uint32_t y,
                   const Planar422Target& target)
 {
     const uint8_t* r = red.row(y);
@@ -222,42 +224,71 @@ void writeRgbRows(ComponentRows& red, ComponentRows& green, ComponentRows& blue,
     }
 }
 
-bool hasSamples(const opj_image_comp_t& component)
+/// Grey becomes studio-range luma exactly as an RGB pixel with three equal values would.
+const std::array<uint8_t, 256>& greyToStudioLuma()
 {
-    return component.data && component.w > 0 && component.h > 0 && component.dx > 0 && component.dy > 0 &&
-           component.prec >= 1 && component.prec <= 31;
+    static const std::array<uint8_t, 256> table = [] {
+        std::array<uint8_t, 256> values{};
+        for (int32_t v = 0; v < 256; ++v)
+            values[v] = rgbToY(v, v, v);
+        return values;
+    }();
+    return table;
+}
+
+bool hasSamples(const opj_image_comp_t* component)
+{
+    return component && component->data && component->w > 0 && component->h > 0 && component->dx > 0 &&
+           component->dy > 0 && component->prec >= 1 && component->prec <= 31;
+}
+
+/// The decoded component holding code stream component `component`: OpenJPEG returns either all of
+/// them or, when told to decode fewer, just those in ascending order. Null when it returned neither.
+const opj_image_comp_t* decodedComponent(const opj_image_t& image, const ImageHeader& header, uint32_t component)
+{
+    if (!image.comps)
+        return nullptr;
+    if (image.numcomps == header.components())
+        return &image.comps[component];
+    const auto& decoded = header.plan.decodedComponents;
+    const auto found = std::lower_bound(decoded.begin(), decoded.end(), component);
+    if (image.numcomps != decoded.size() || found == decoded.end() || *found != component)
+        return nullptr;
+    return &image.comps[found - decoded.begin()];
 }
 
 }  // namespace
 
-int convertToPlanar422(const opj_image_t& image, Workspace& workspace, const Planar422Target& target)
+int convertToPlanar422(const opj_image_t& image, const ImageHeader& header, Workspace& workspace,
+                       const Planar422Target& target)
 {
-    if (image.numcomps == 0 || !image.comps)
-        return AJ2K_ERR_DECODE;
-    ColourModel model;
-    const int status = chooseColourModel(image, model);
-    if (status != AJ2K_OK)
-        return status;
-    const uint32_t used = model == ColourModel::Grey ? 1 : 3;
-    for (uint32_t c = 0; c < used; ++c) {
-        if (!hasSamples(image.comps[c]))
+    const ChannelPlan& plan = header.plan;
+    const opj_image_comp_t* components[3] = {};
+    for (uint32_t k = 0; k < plan.used; ++k) {
+        components[k] = decodedComponent(image, header, plan.channels[k].component);
+        if (!hasSamples(components[k]))
             return AJ2K_ERR_DECODE;
     }
 
     const uint32_t halfWidth = target.width / 2;
-    ComponentRows first(image.comps[0], workspace.components[0]);
-    if (model == ColourModel::Grey) {
-        for (uint32_t y = 0; y < target.height; ++y)
-            writeLumaRow(first, y, target.y + size_t(y) * target.width, target.width);
+    ChannelRows first(*components[0], plan.channels[0], header.palette, workspace.components[0]);
+    if (plan.model == ColourModel::Grey) {
+        const auto& studio = greyToStudioLuma();
+        for (uint32_t y = 0; y < target.height; ++y) {
+            uint8_t* row = target.y + size_t(y) * target.width;
+            writeLumaRow(first, y, row, target.width);
+            for (uint32_t x = 0; x < target.width; ++x)
+                row[x] = studio[row[x]];
+        }
         std::memset(target.u, 128, size_t(halfWidth) * target.height);
         std::memset(target.v, 128, size_t(halfWidth) * target.height);
         return AJ2K_OK;
     }
 
-    ComponentRows second(image.comps[1], workspace.components[1]);
-    ComponentRows third(image.comps[2], workspace.components[2]);
+    ChannelRows second(*components[1], plan.channels[1], header.palette, workspace.components[1]);
+    ChannelRows third(*components[2], plan.channels[2], header.palette, workspace.components[2]);
     for (uint32_t y = 0; y < target.height; ++y) {
-        if (model == ColourModel::Rgb) {
+        if (plan.model == ColourModel::Rgb) {
             writeRgbRows(first, second, third, y, target);
         } else {
             uint8_t* u = target.u + size_t(y) * halfWidth;

@@ -6,12 +6,13 @@
 
 namespace ajpeg2000 {
 
-/// Working memory of one handle: per component, a table from sample value to 8 bits and one converted
-/// row. Kept between calls when the handle reuses its memory, released after each call otherwise.
+/// Working memory of one handle: per output channel, a table from sample value (or palette index) to
+/// 8 bits and one converted row. Kept between calls when the handle reuses its memory, released after
+/// each call otherwise.
 struct Workspace {
     struct Component {
         std::vector<uint8_t> table;
-        uint32_t tablePrecision = 0;  ///< 0: no table built
+        uint32_t tablePrecision = 0;  ///< 0: no sample table (a palette table is rebuilt on every use)
         bool tableSigned = false;
         std::vector<uint8_t> row;
     };
