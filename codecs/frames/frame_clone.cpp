@@ -28,7 +28,7 @@ QVideoFrame clonePlane(const QVideoFrame& planeIn, int align, int minBytesPerLin
     if (!source.isMapped()) {
         if (!mapIfNeeded)
             return QVideoFrame();
-        if (!source.map(QAbstractVideoBuffer::ReadOnly)) {
+        if (!frameops::mapPlane(source, QAbstractVideoBuffer::ReadOnly)) {
             qDebug() << "Cannot map source QVideoFrame while cloning";
             return QVideoFrame();
         }

@@ -45,7 +45,7 @@ QVideoFrame VideoFrameQt::copy(const QVideoFrame& planeIn, int x, int y, int w, 
     if (w < 1 || h < 1 || !plane.isValid())
         return QVideoFrame();
     const bool mappedHere = !plane.isMapped();
-    if (mappedHere && !plane.map(QAbstractVideoBuffer::ReadOnly))
+    if (mappedHere && !frameops::mapPlane(plane, QAbstractVideoBuffer::ReadOnly))
         return QVideoFrame();
 
     const int64_t line = std::max<int64_t>(w, minBytesPerLine);

@@ -36,6 +36,16 @@ bool cutPicture(const View (&whole)[3], AVPixelFormat layout, int x, int y, int 
 
 }  // namespace
 
+bool mapPlane(QVideoFrame& plane, QAbstractVideoBuffer::MapMode mode)
+{
+    const QVideoFrame::PixelFormat format = plane.pixelFormat();
+    const int height = plane.height();
+    if (((format == QVideoFrame::Format_YUV420P || format == QVideoFrame::Format_YV12) && height < 2) ||
+        (format == QVideoFrame::Format_YUV422P && height < 1))
+        return false;
+    return plane.map(mode);
+}
+
 planes::PlaneView readView(const QVideoFrame& plane)
 {
     return viewOver<planes::PlaneView>(plane.bits(), plane);

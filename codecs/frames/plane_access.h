@@ -19,6 +19,11 @@ class VideoFrameQt;
 
 namespace tarn::frameops {
 
+/// Maps a plane as QVideoFrame::map does, but refuses what Qt cannot map: for Format_YUV420P, Format_YV12
+/// and Format_YUV422P Qt derives the chroma planes by dividing by their row count, which is 0 for a plane
+/// under 2 rows (under 1 for 4:2:2) and would stop the process.
+bool mapPlane(QVideoFrame& plane, QAbstractVideoBuffer::MapMode mode);
+
 /// A mapped plane read one byte per sample: height rows of width bytes at its bytes per line, inside its
 /// mapped bytes. Invalid when the plane is not mapped or its geometry does not fit what it mapped.
 planes::PlaneView readView(const QVideoFrame& plane);

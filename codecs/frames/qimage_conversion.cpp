@@ -91,6 +91,13 @@ bool renderFrameInto(const VideoFrameQt& frame, QImage& result, int x, int y, in
     const int columns = static_cast<int>(std::min<int64_t>(w < 0 ? frameWidth : w, int64_t{frameWidth} - x));
     const int rows = static_cast<int>(std::min<int64_t>(h < 0 ? frameHeight : h, int64_t{frameHeight} - y));
 
+    // The rectangle as a picture inside the planes' memory, before any image or scaler is made for it.
+    const AVPixelFormat from = frameops::conversionLayoutOf(frame.pixelFormat());
+    planes::SwsSource source;
+    const bool empty = columns < 1 || rows < 1;
+    if (!empty && !frameops::framePicture(frame, from, x, y, columns, rows, source))
+        return false;
+
     const bool usable = !result.isNull() && result.format() == QImage::Format_RGB32 && result.width() >= 1 &&
                         result.height() >= 1;
     if (!usable) {
@@ -103,17 +110,13 @@ bool renderFrameInto(const VideoFrameQt& frame, QImage& result, int x, int y, in
             return false;
     }
 
-    const AVPixelFormat from = frameops::conversionLayoutOf(frame.pixelFormat());
-    // libswscale gets no context for an empty rectangle (nor for sizes or formats it refuses).
+    // libswscale gives no context for an empty rectangle (nor for sizes or formats it refuses).
     SwsContext* scaler = toImageContext().acquire(columns, rows, from, result.width(), result.height(),
                                                   AV_PIX_FMT_RGB32, SWS_BILINEAR);
     if (!scaler) {
         qDebug() << "swscale context is null";
         return false;
     }
-    planes::SwsSource source;
-    if (!frameops::framePicture(frame, from, x, y, columns, rows, source))
-        return false;
     planes::SwsTarget target;
     target.format = AV_PIX_FMT_RGB32;
     target.width = result.width();
@@ -237,14 +240,14 @@ bool qimage2videoFrame(const QImage& image, VideoFrame& frame, int x, int y, boo
     VideoFrameQt* target = frame.impl();
     if (!target)
         return finish(false);
-    SwsContext* scaler = fromImageContext().acquire(sourceColumns, sourceRows, imageFormat, sourceColumns, outRows,
-                                                    targetFormat, SWS_BILINEAR);
-    if (!scaler)
-        return finish(false);
     // The drawn rectangle of the frame, and the part of the image drawn into it. Samples right of the
     // rectangle are the frame's own, so libswscale's overshoot never lands in the frame directly.
     planes::SwsTarget output;
     if (!frameops::framePicture(*target, targetFormat, x0, y0, sourceColumns, outRows, false, output))
+        return finish(false);
+    SwsContext* scaler = fromImageContext().acquire(sourceColumns, sourceRows, imageFormat, sourceColumns, outRows,
+                                                    targetFormat, SWS_BILINEAR);
+    if (!scaler)
         return finish(false);
     planes::SwsSource source;
     source.format = imageFormat;

@@ -63,19 +63,21 @@ bool VideoFrameQt::scaleTo(VideoFrameQt& target, ScaleContext& context, int x, i
     const TarnPixelFormat targetPixelFormat =
         target.pixelFormat() == Format_Invalid ? pixelFormat() : target.pixelFormat();
     const AVPixelFormat to = frameops::conversionLayoutOf(targetPixelFormat);
-    // libswscale gets no context for an empty rectangle (nor for sizes or formats it refuses).
+    // The source rectangle and the whole target, as pictures inside the planes' memory, before any scaler
+    // is made for them. The target's line padding may take libswscale's overshoot.
+    planes::SwsSource source;
+    planes::SwsTarget output;
+    const bool empty = columns < 1 || rows < 1;
+    if (!empty && (!frameops::framePicture(*this, from, x, y, columns, rows, source) ||
+                   !frameops::framePicture(target, to, 0, 0, target.width(), target.height(), true, output)))
+        return refuse();
+    // libswscale gives no context for an empty rectangle (nor for sizes or formats it refuses).
     SwsContext* scaler = context.acquire(columns, rows, from, target.width(), target.height(), to, SWS_BILINEAR);
     if (!scaler) {
         qDebug() << "swscale context is null";
         return refuse();
     }
-    // The source rectangle and the whole target, as pictures inside the planes' memory. The target's line
-    // padding may take libswscale's overshoot.
-    planes::SwsSource source;
-    planes::SwsTarget output;
-    if (!frameops::framePicture(*this, from, x, y, columns, rows, source) ||
-        !frameops::framePicture(target, to, 0, 0, target.width(), target.height(), true, output) ||
-        !planes::swsConvert(scaler, source, output))
+    if (!planes::swsConvert(scaler, source, output))
         return refuse();
 
     unmap();

@@ -22,9 +22,10 @@ int planeBytes(int bytesPerLine, int rows)
     return bytes > INT_MAX ? -1 : static_cast<int>(bytes);
 }
 
-QVideoFrame alignedPlane(int width, int height, int bytesPerLine, uint32_t align)
+// A refused plane gets a buffer whose allocation fails: the plane exists but cannot be mapped.
+QVideoFrame alignedPlane(int width, int height, int bytesPerLine, uint32_t align, bool refused)
 {
-    return QVideoFrame(new MemoryVideoBuffer(planeBytes(bytesPerLine, height), bytesPerLine,
+    return QVideoFrame(new MemoryVideoBuffer(refused ? -1 : planeBytes(bytesPerLine, height), bytesPerLine,
                                              static_cast<unsigned int>(planes::planeAlignment(align))),
                        QSize(width, height), QVideoFrame::Format_Y8);
 }
@@ -160,10 +161,14 @@ VideoFrameQt::VideoFrameQt(int width, int height, TarnPixelFormat format, const 
     const int chromaWidth = planeUVWidth(format, width);
     const int chromaHeight = planeUVHeight(format, height);
 
-    m_planeY = alignedPlane(width, height, lumaBytesPerLine, p.alignY);
-    m_planeU = alignedPlane(chromaWidth, chromaHeight, chromaBytesPerLine, p.alignU);
-    m_planeV = alignedPlane(chromaWidth, chromaHeight, chromaBytesPerLine, p.alignV);
-    m_planeA = alignedPlane(width, height, lumaBytesPerLine, p.alignA);
+    // A picture larger than the library handles anywhere gets no memory at all (not chroma planes of a
+    // gigabyte beside a luma plane that could not be had).
+    const bool refused = width > 0 && height > 0 && !planes::sizeAccepted(width, height);
+
+    m_planeY = alignedPlane(width, height, lumaBytesPerLine, p.alignY, refused);
+    m_planeU = alignedPlane(chromaWidth, chromaHeight, chromaBytesPerLine, p.alignU, refused);
+    m_planeV = alignedPlane(chromaWidth, chromaHeight, chromaBytesPerLine, p.alignV, refused);
+    m_planeA = alignedPlane(width, height, lumaBytesPerLine, p.alignA, refused);
 }
 
 VideoFrameQt::VideoFrameQt(QAbstractVideoBuffer* y, QAbstractVideoBuffer* u, QAbstractVideoBuffer* v,

@@ -142,8 +142,11 @@ bool swsConvert(SwsContext* context, const SwsSource& source, const SwsTarget& t
     int inPlaceRows = isPacked(sourceDescriptor) ? 0 : source.height;
     auto readableInPlace = [&](int rows) {
         for (int i = 0; i < from.planeCount; ++i) {
-            const int planeRows = (i == 1 || i == 2) ? rows >> sourceDescriptor->log2_chroma_h : rows;
+            // A whole picture reads all of every plane's rows; a leading part (whole chroma rows) its share.
             const PlaneView& plane = source.planes[i];
+            const int planeRows = rows == source.height                ? plane.rows()
+                                  : (i == 1 || i == 2) ? rows >> sourceDescriptor->log2_chroma_h
+                                                       : rows;
             // Bytes of the buffer after row planeRows - 1's visible bytes.
             const int64_t after = static_cast<int64_t>(plane.rows() - planeRows) * plane.stride() + plane.tailBytes();
             if (planeRows > 0 && after < swsRowSlackBytes(source.format, i))
@@ -151,8 +154,12 @@ bool swsConvert(SwsContext* context, const SwsSource& source, const SwsTarget& t
         }
         return true;
     };
+    // libswscale takes the rest from a second slice only where it is known to handle slices: unscaled
+    // conversions (with large filters, such as steep reductions, it fails on sliced input). A scaling
+    // source whose last rows cannot be read in place is copied whole.
+    const bool unscaled = source.width == target.width && source.height == target.height;
     if (inPlaceRows > 0 && !readableInPlace(inPlaceRows)) {
-        inPlaceRows = (source.height - 1) / rowStep * rowStep;
+        inPlaceRows = unscaled ? (source.height - 1) / rowStep * rowStep : 0;
         while (inPlaceRows > 0 && !readableInPlace(inPlaceRows))
             inPlaceRows -= rowStep;
     }

@@ -7,9 +7,10 @@
 // - sws_getCachedContext aborts the process on AV_PIX_FMT_NONE and other unknown values.
 //
 // swsConvert writes directly only into rows whose views leave room for that overshoot and otherwise
-// converts into padded scratch rows and copies the visible bytes out; it reads planar sources in place
-// and copies into padded rows only the last rows of a plane whose buffer ends too soon after them, and
-// whole packed sources (whose bytes past the width can reach the output).
+// converts into padded scratch rows and copies the visible bytes out; it reads planar sources in place,
+// copying into padded rows the last rows of a plane whose buffer ends too soon after them (fed as a second
+// slice, for unscaled conversions only) or else the whole picture, and copies whole packed sources (whose
+// bytes past the width can reach the output).
 
 #include <cstdint>
 

@@ -295,6 +295,8 @@ TEST(HostileGeometry, EveryOperationGivesItsResultAndStaysInsideThePlanes)
              return VideoFrame(tarncodecs::DecodedFrame(kSide, kSide, tarncodecs::PixelYUV420P, std::move(planes)));
          },
          0},
+        {"single plane in Qt's 4:2:0 format, one row high (Qt would divide by its chroma rows)",
+         [] { return VideoFrame(64, kSide, 1, kSide, F::Format_YUV420P); }, 0},
         {"width beyond any allocation",
          [] { return VideoFrame(INT_MAX, 1, F::Format_YUV420P, defaultBufferProperties); }, 0},
     };

@@ -265,8 +265,8 @@ TEST(SwsRows, SourcesEndingAtTheirLastRowAreNotReadPastTheirEnd)
     // libswscale's vector loads read past the end of input rows; each source plane here ends exactly with
     // its last row, followed by an inaccessible page. The result must still be the scaler's own output.
     for (AVPixelFormat inFormat : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_RGB24, AV_PIX_FMT_BGRA}) {
-        for (int width : {1, 7, 33, 64}) {
-            for (int height : {1, 2, 9}) {
+        for (int width : {1, 2, 3, 7, 8, 15, 33, 61, 64}) {
+            for (int height : {1, 2, 3, 9}) {
                 SCOPED_TRACE(testing::Message() << "format " << inFormat << ", " << width << " x " << height);
                 SourcePicture roomy(inFormat, width, height);
                 std::unique_ptr<GuardedPages> pages[4];
@@ -294,6 +294,35 @@ TEST(SwsRows, SourcesEndingAtTheirLastRowAreNotReadPastTheirEnd)
                     EXPECT_EQ(fromTight.visible(i), fromRoomy.visible(i)) << "plane " << i;
             }
         }
+    }
+}
+
+TEST(SwsRows, SteepReductionsOfSourcesEndingAtTheirLastRow)
+{
+    // Sources without room after their last row, reduced steeply (libswscale's filters then span many
+    // samples): converted whole from a padded copy, with the result of a conversion from roomy rows.
+    struct Case {
+        int width, height, outWidth, outHeight;
+    };
+    for (const Case& c : {Case{1920, 8, 1, 8}, Case{1920, 8, 48, 8}, Case{2, 70000, 48, 36}, Case{48, 5000, 48, 7}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " -> " << c.outWidth << " x " << c.outHeight);
+        SourcePicture roomy(AV_PIX_FMT_YUV444P, c.width, c.height, 0);
+        SwsSource tight = roomy.picture;
+        for (int i = 0; i < 3; ++i) {
+            const int64_t span = spannedBytes(roomy.strides[i], c.width, c.height);
+            tight.planes[i] = PlaneView::inBuffer(roomy.data[i], span, roomy.strides[i], c.width, c.height);
+            ASSERT_EQ(tight.planes[i].tailBytes(), 0);
+        }
+        PictureShape target;
+        ASSERT_TRUE(describePicture(AV_PIX_FMT_YUV420P, c.outWidth, c.outHeight, target));
+        const auto context = contextFor(tight, target);
+        ASSERT_TRUE(context);
+        GuardedTarget fromTight(target, 0, false);
+        GuardedTarget fromRoomy(target, 0, false);
+        ASSERT_TRUE(swsConvert(context.get(), tight, fromTight.picture));
+        ASSERT_TRUE(swsConvert(context.get(), roomy.picture, fromRoomy.picture));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(fromTight.visible(i), fromRoomy.visible(i)) << "plane " << i;
     }
 }
 
