@@ -8,6 +8,7 @@
 
 #include "codecs/frames/alpha_blend_planes.h"
 #include "codecs/frames/plane_access.h"
+#include "codecs/planes/plane_geometry.h"
 
 namespace tarn {
 namespace {
@@ -52,10 +53,8 @@ bool VideoFrame::alphaBlending(int x, int y, const VideoFrame& overlay, int alph
 
     const int targetWidth = target.width();
     const int targetHeight = target.height();
-    if (x < 0)
-        x += targetWidth;
-    if (y < 0)
-        y += targetHeight;
+    x = frameops::fromFarEdge(x, targetWidth);
+    y = frameops::fromFarEdge(y, targetHeight);
     x = std::max(x, 0);
     y = std::max(y, 0);
     if (x >= targetWidth || y >= targetHeight)
@@ -67,7 +66,7 @@ bool VideoFrame::alphaBlending(int x, int y, const VideoFrame& overlay, int alph
     const bool target422 = targetFormat == Format_YUV422P;
     const int targetChromaY = target422 ? y : y / 2;
     const int targetChromaRows = target422 ? h : h / 2;
-    const int overlayChromaRows = target422 ? (h + 1) / 2 : h / 2;
+    const int overlayChromaRows = target422 ? planes::chromaExtent(h, 1) : h / 2;
     const planes::MutablePlaneView ty = frameops::writeView(target.qVideoFrameY()).window(x, y, w, h);
     const planes::MutablePlaneView tu =
         frameops::writeView(target.qVideoFrameU()).window(x / 2, targetChromaY, w / 2, targetChromaRows);

@@ -4,6 +4,7 @@
 #include <tarn/video_frame_qt.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "codecs/frames/color_bt601.h"
 #include "codecs/frames/frame_formats.h"
@@ -112,10 +113,14 @@ void VideoFrame::fillYuv(unsigned int yuv, const tarn::Rect& rect)
     tarn::Rect clipped = rect;
     clipped.x = std::max(clipped.x, 0);
     clipped.y = std::max(clipped.y, 0);
+    // In 64 bits: a hostile frame may report any size.
+    const auto clampToInt = [](int64_t value) {
+        return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    };
     if (static_cast<int64_t>(clipped.x) + clipped.width > width())
-        clipped.width = width() - clipped.x;
+        clipped.width = clampToInt(int64_t{width()} - clipped.x);
     if (static_cast<int64_t>(clipped.y) + clipped.height > height())
-        clipped.height = height() - clipped.y;
+        clipped.height = clampToInt(int64_t{height()} - clipped.y);
     d->fillYuv(yuv, clipped);
 }
 

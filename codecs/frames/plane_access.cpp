@@ -1,6 +1,7 @@
 #include "codecs/frames/plane_access.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <tarn/video_frame_qt.h>
 
@@ -121,6 +122,13 @@ bool framePicture(const VideoFrameQt& frame, AVPixelFormat layout, int x, int y,
     for (int i = 0; i < 3; ++i)
         picture.planes[i] = cut[i];
     return true;
+}
+
+int fromFarEdge(int position, int extent)
+{
+    if (position >= 0)
+        return position;
+    return static_cast<int>(std::clamp<int64_t>(int64_t{position} + extent, INT32_MIN, INT32_MAX));
 }
 
 void fillPlaneClipped(const QVideoFrame& plane, int x, int y, int w, int h, unsigned char value)

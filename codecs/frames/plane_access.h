@@ -51,6 +51,10 @@ bool framePicture(const VideoFrameQt& frame, AVPixelFormat layout, int x, int y,
 bool framePicture(const VideoFrameQt& frame, AVPixelFormat layout, int x, int y, int w, int h,
                   bool paddingWritable, planes::SwsTarget& picture);
 
+/// A coordinate that counts from the far edge when negative (position + extent), computed in 64 bits and
+/// clamped to int: a frame may report any size.
+int fromFarEdge(int position, int extent);
+
 /// Sets a rectangle of a one-byte plane mapped for writing to `value`, clipped to the plane; nothing when
 /// the plane is not so mapped or does not fit its memory.
 void fillPlaneClipped(const QVideoFrame& plane, int x, int y, int w, int h, unsigned char value);

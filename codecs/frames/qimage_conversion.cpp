@@ -82,10 +82,8 @@ bool renderFrameInto(const VideoFrameQt& frame, QImage& result, int x, int y, in
 
     const int frameWidth = frame.width();
     const int frameHeight = frame.height();
-    if (x < 0)
-        x += frameWidth;
-    if (y < 0)
-        y += frameHeight;
+    x = frameops::fromFarEdge(x, frameWidth);
+    y = frameops::fromFarEdge(y, frameHeight);
     if (x < 0 || y < 0)
         return false;
     const int columns = static_cast<int>(std::min<int64_t>(w < 0 ? frameWidth : w, int64_t{frameWidth} - x));
@@ -199,8 +197,8 @@ bool qimage2videoFrame(const QImage& image, VideoFrame& frame, int x, int y, boo
 
     const int frameWidth = frame.width();
     const int frameHeight = frame.height();
-    const int x0 = std::max(x < 0 ? x + frameWidth : x, 0);
-    const int y0 = std::max(y < 0 ? y + frameHeight : y, 0);
+    const int x0 = std::max(frameops::fromFarEdge(x, frameWidth), 0);
+    const int y0 = std::max(frameops::fromFarEdge(y, frameHeight), 0);
 
     int sourceColumns = 0;
     int sourceRows = 0;

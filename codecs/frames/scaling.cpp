@@ -46,10 +46,8 @@ bool VideoFrameQt::scaleTo(VideoFrameQt& target, ScaleContext& context, int x, i
 
     const int sourceWidth = width();
     const int sourceHeight = height();
-    if (x < 0)
-        x += sourceWidth;
-    if (y < 0)
-        y += sourceHeight;
+    x = frameops::fromFarEdge(x, sourceWidth);
+    y = frameops::fromFarEdge(y, sourceHeight);
     if (x < 0 || y < 0)
         return refuse();
     if (w < 0)
