@@ -252,13 +252,15 @@ public:
 
     /// Deep copy into new aligned buffers, per-plane alignment and minimum line widths from `p`; the alpha
     /// plane only when p.skipAlpha is false. Copies scale, attachedData, viewName, id, streamId, image and
-    /// decodingDurationNanoSecs; imageAssigned true. Unmaps the source.
+    /// decodingDurationNanoSecs; imageAssigned true. Unmaps the source. A plane whose geometry does not fit
+    /// the memory it maps is not read: it is invalid in the clone (as one that cannot be mapped).
     VideoFrameQt clone(const BufferProperties& p) const;
     /// Deep copy with one alignment; the alpha plane only when withAlpha and it is mapped. viewName is not
     /// copied.
     VideoFrameQt clone(int align, bool withAlpha) const;
     /// Cropped copy of (x, y, w, h) with alpha plane, one alignment (p.alignY) for all planes; outside the
-    /// source 0 (luma, alpha) and 128 (chroma) when fillOutside. No metadata.
+    /// source 0 (luma, alpha) and 128 (chroma) when fillOutside. No metadata. A source plane whose geometry
+    /// does not fit the memory it maps counts as holding nothing (the copy's plane is filled, or zero).
     VideoFrameQt copy(int x, int y, int w, int h, const BufferProperties& p, bool fillOutside) const;
     VideoFrameQt copy(const QRect& rect, const BufferProperties& p, bool fillOutside) const;  ///< copy() of a QRect.
 
