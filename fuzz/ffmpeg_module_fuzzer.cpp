@@ -1,7 +1,7 @@
 // Fuzzes FFmpegModule::decode: the first byte picks the codec selector, the rest is split into packets
 // at every "PKT!" marker. Every byte of every decoded frame is read, so uninitialised output shows under
 // MemorySanitizer and stray sizes under AddressSanitizer; the first frame also goes through
-// videoFrameToQImage.
+// videoFrameToQImage, is cloned and has an image drawn into it.
 
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sink = sink + image.constBits()[image.sizeInBytes() - 1];
         }
         frame.unmap();
+        if (frame == frames.front()) {
+            // The decoded frame as a caller would go on with it: a deep copy, and an image drawn into it.
+            tarn::VideoFrame clone = frame.clone(tarn::BufferProperties(32));
+            if (!clone.map(tarn::VideoFrame::ReadOnly))
+                __builtin_trap();
+            sink = sink + touchPlane(clone.bitsY(), clone.bytesPerLineY(), clone.widthY(), clone.heightY());
+            clone.unmap();
+            QImage drawn(9, 7, QImage::Format_ARGB32);
+            drawn.fill(0x80402010);
+            tarn::FFmpegModule::qimageToVideoFrame(drawn, frame, QPoint(-9, -7));
+        }
     }
     (void)sink;
     return 0;

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "codecs/backends/decoded_frame_planes.h"
+
 namespace tarncodecs {
 namespace {
 
@@ -37,31 +39,12 @@ DecodedFrame::DecodedFrame(uint32_t width, uint32_t height, DecodedPixelFormat f
 DecodedFrame::DecodedFrame(uint32_t width, uint32_t height, DecodedPixelFormat format)
     : m_planes(emptyPlanes()), m_width(width), m_height(height), m_pixelFormat(format), m_valid(true)
 {
-    const uint64_t w = width;
-    const uint64_t h = height;
-    const uint64_t halfW = (w + 1) / 2;
-    const uint64_t halfH = (h + 1) / 2;
-    switch (format) {
-    case PixelRGB24:
-    case PixelBGR24:
-        m_planes[0] = allocatePlane(3 * w, h);
-        break;
-    case PixelRGBA:
-        m_planes[0] = allocatePlane(4 * w, h);
-        break;
-    case PixelYUV420P:
-        m_planes[0] = allocatePlane(w, h);
-        m_planes[1] = allocatePlane(halfW, halfH);
-        m_planes[2] = allocatePlane(halfW, halfH);
-        break;
-    case PixelYUV422P:
-        m_planes[0] = allocatePlane(w, h);
-        m_planes[1] = allocatePlane(halfW, h);
-        m_planes[2] = allocatePlane(halfW, h);
-        break;
-    default:
-        break;
-    }
+    // Tight planes of the layout's rows and row bytes. NV12 has a layout but no allocation rule here.
+    tarn::planes::PictureShape shape;
+    if (format == PixelNV12 || !_private::describeDecoded(format, width, height, shape))
+        return;
+    for (int i = 0; i < shape.planeCount; ++i)
+        m_planes[static_cast<size_t>(i)] = allocatePlane(shape.planes[i].rowBytes, shape.planes[i].rows);
 }
 
 DecodedFrame::DecodedFrame(DecodedFrame&& other) noexcept

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "codecs/backends/ffmpeg_ptr.h"
+#include "codecs/backends/decoded_frame_planes.h"
 #include "codecs/backends/h264_output_delay.h"
 #include "codecs/backends/picture_conversion.h"
 #include "codecs/backends/unit_tags.h"
+#include "codecs/planes/av_frame_planes.h"
 
 namespace tarncodecs::_private {
 namespace {
@@ -200,21 +202,12 @@ void FFmpegDecoder::receiveFrames(DecodedFrames& result, int& lastResult)
         }
         auto decoded = std::make_unique<DecodedFrame>(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                                       PixelYUV420P);
-        MutablePicturePlanes target;
-        for (int plane = 0; plane < 3; ++plane)
-            target.data[plane] = decoded->plane(plane).data->data();
-        // Plane 1's stride serves both chroma planes.
-        target.stride[0] = static_cast<int>(decoded->plane(0).stride);
-        target.stride[1] = static_cast<int>(decoded->plane(1).stride);
-        target.stride[2] = static_cast<int>(decoded->plane(1).stride);
-        PicturePlanes source;
-        for (int plane = 0; plane < 4; ++plane) {
-            source.data[plane] = frame->data[plane];
-            source.stride[plane] = frame->linesize[plane];
-        }
-        const bool converted = target.data[0] && target.data[1] && target.data[2] &&
-                               convertPicture(state.scaler, source, sourceFormat, target, AV_PIX_FMT_YUV420P,
-                                              width, height, SWS_BILINEAR);
+        // The decoder's planes, bounded by the buffers that hold them, into the new frame's planes.
+        tarn::planes::SwsSource source;
+        tarn::planes::SwsTarget target;
+        const bool converted = tarn::planes::sourceOfFrame(*frame, sourceFormat, source) &&
+                               decodedTarget(*decoded, target) &&
+                               convertPicture(state.scaler, source, target, SWS_BILINEAR);
         if (!converted) {
             av_frame_unref(frame);
             continue;

@@ -1,37 +1,22 @@
 #pragma once
 
-// Pixel-format conversion through libswscale that writes exactly the picture's rectangle.
-//
-// When libswscale converts (rather than copies same-format planes) it writes each output row up to the
-// next multiple of 16 pixels past the width. Targets here are tight (stride = row bytes, as in
-// DecodedFrame), so a conversion goes through a padded temporary and only the rectangle is copied out.
-
-#include <cstdint>
+// Pixel-format conversion of whole pictures through libswscale on checked plane views: only the
+// visible bytes of the target rows are written (codecs/planes/swscale_rows.h keeps libswscale's overshoot
+// in scratch rows), and same-format planar 8-bit pictures are copied without the scaler.
 
 #include "codecs/backends/ffmpeg_ptr.h"
+#include "codecs/planes/swscale_rows.h"
 
 namespace tarncodecs::_private {
-
-/// Source or target planes of one picture: pointer and bytes per row of up to four planes.
-struct PicturePlanes {
-    const uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
-    int stride[4] = {0, 0, 0, 0};
-};
-struct MutablePicturePlanes {
-    uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
-    int stride[4] = {0, 0, 0, 0};
-};
 
 /// Whether libswscale can convert between the two formats (checked before asking for a context, which
 /// would abort the process on AV_PIX_FMT_NONE).
 bool canConvert(AVPixelFormat source, AVPixelFormat target);
 
-/// Converts a width x height picture from `source` to `target` format with `scaler` (a cached context,
-/// created or replaced as needed through sws_getCachedContext with `flags`). Writes only the rows'
-/// visible bytes of each target plane. Returns false (target untouched) when the formats or sizes are
-/// not supported or memory runs out.
-bool convertPicture(ffmpeg::SwsContextPtr& scaler, const PicturePlanes& source, AVPixelFormat sourceFormat,
-                    const MutablePicturePlanes& target, AVPixelFormat targetFormat, int width, int height,
-                    int flags);
+/// Converts `source` into `target` (same size) with `scaler` (a cached context, created or replaced as
+/// needed through sws_getCachedContext with `flags`). Returns false when the formats or sizes are not
+/// supported, the sizes differ, a view does not match its picture or memory runs out.
+bool convertPicture(ffmpeg::SwsContextPtr& scaler, const tarn::planes::SwsSource& source,
+                    const tarn::planes::SwsTarget& target, int flags);
 
 }  // namespace tarncodecs::_private

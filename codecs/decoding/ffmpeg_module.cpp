@@ -7,9 +7,12 @@
 #include <limits>
 
 #include <tarn/video_frame.h>
+#include <tarn/video_frame_qt.h>
 
 #include "codecs/backends/ffmpeg_ptr.h"
-#include "codecs/decoding/scaler_formats.h"
+#include "codecs/frames/plane_access.h"
+#include "codecs/planes/av_frame_planes.h"
+#include "codecs/planes/swscale_rows.h"
 #include "codecs/host/log_client.h"
 
 namespace tarn {
@@ -38,13 +41,13 @@ AVCodecID codecOfSelector(int32_t selector)
 }
 
 // Output frames get rows with room to spare: libswscale writes past the width of each row when it
-// converts (e.g. full-range Motion JPEG pictures), and that must land inside the row's own bytes.
+// converts (e.g. full-range Motion JPEG pictures), and that lands in the rows' own padding.
 BufferProperties paddedProperties(int width)
 {
-    const auto padded = [](int bytes) { return ((bytes + 63) / 64) * 64 + decoding::ScratchPlane::kRowSlack; };
     BufferProperties properties(64);
-    properties.bytesPerLineY = padded(width);
-    properties.bytesPerLineU = padded((width + 1) / 2);
+    properties.bytesPerLineY = static_cast<int>(planes::swsPaddedStride(AV_PIX_FMT_YUV420P, 0, width));
+    const int chromaWidth = VideoFrameQt::planeUVWidth(VideoFrame::Format_YUV420P, width);
+    properties.bytesPerLineU = static_cast<int>(planes::swsPaddedStride(AV_PIX_FMT_YUV420P, 1, chromaWidth));
     properties.bytesPerLineV = properties.bytesPerLineU;
     properties.bytesPerLineA = properties.bytesPerLineY;
     return properties;
@@ -126,28 +129,28 @@ bool FFmpegModule::decode(QByteArray& data, std::vector<VideoFrame>& frames)
 
 VideoFrame FFmpegModule::Private::convert(const AVFrame& picture)
 {
-    const auto format = static_cast<AVPixelFormat>(picture.format);
-    if (picture.width < 1 || picture.height < 1 || !sws_isSupportedInput(format))
+    // The decoder's planes, bounded by the buffers that hold them; formats and sizes libswscale cannot take
+    // are refused before a context is asked for.
+    planes::SwsSource source;
+    if (!planes::sourceOfFrame(picture, static_cast<AVPixelFormat>(picture.format), source))
+        return VideoFrame();
+    const int width = source.width;
+    const int height = source.height;
+    SwsContext* slot = scaler.release();
+    SwsContext* context = planes::swsCachedContext(slot, width, height, source.format, width, height,
+                                                   AV_PIX_FMT_YUV420P, SWS_BILINEAR);
+    scaler.reset(slot);
+    if (!context)
         return VideoFrame();
 
-    VideoFrame frame(picture.width, picture.height, VideoFrame::Format_YUV420P, paddedProperties(picture.width));
-    const bool wasMapped = frame.isMapped();
-    if (!wasMapped && !frame.map(VideoFrame::ReadWrite))
+    VideoFrame frame(width, height, VideoFrame::Format_YUV420P, paddedProperties(width));
+    if (!frame.map(VideoFrame::ReadWrite))
         return VideoFrame();  // the planes could not be allocated
-
-    SwsContext* next = sws_getCachedContext(scaler.release(), picture.width, picture.height, format,
-                                            picture.width, picture.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                                            nullptr, nullptr, nullptr);
-    scaler.reset(next);
-    bool converted = false;
-    if (scaler && frame.bitsY() && frame.bitsU() && frame.bitsV()) {
-        uint8_t* const planes[4] = {frame.bitsY(), frame.bitsU(), frame.bitsV(), nullptr};
-        const int chromaStride = std::max(frame.bytesPerLineU(), frame.bytesPerLineV());
-        const int strides[4] = {frame.bytesPerLineY(), chromaStride, chromaStride, 0};
-        converted = sws_scale(scaler.get(), picture.data, picture.linesize, 0, picture.height, planes, strides) > 0;
-    }
-    if (!wasMapped)
-        frame.unmap();
+    planes::SwsTarget target;
+    const bool converted =
+        frameops::framePicture(*frame.impl(), AV_PIX_FMT_YUV420P, 0, 0, width, height, true, target) &&
+        planes::swsConvert(context, source, target);
+    frame.unmap();
     return converted ? frame : VideoFrame();
 }
 

@@ -15,6 +15,7 @@ extern "C" {
 #include "codecs/encoding/full_range.h"
 #include "codecs/encoding/passthrough_stream.h"
 #include "codecs/host/log_client.h"
+#include "codecs/planes/av_frame_planes.h"
 
 namespace tarn {
 
@@ -125,15 +126,21 @@ int AVEncoder::encode_video(unsigned char* y, unsigned char* u, unsigned char* v
         return AVERROR(EINVAL);
     if (const int failure = outputFailure())
         return failure;
+    // The caller's planes are a 4:2:0 picture of the encoder's size at the given strides (the caller
+    // vouches for their memory); they are copied through views of that shape.
     const AVCodecContext* context = videoStream.codecContext.get();
-    const int width = context->width;
-    const int height = context->height;
-    const int chromaWidth = (width + 1) / 2;
-    const int chromaHeight = (height + 1) / 2;
-    if (strideY < static_cast<unsigned>(width) || strideU < static_cast<unsigned>(chromaWidth) ||
-        strideV < static_cast<unsigned>(chromaWidth) || strideY > INT32_MAX || strideU > INT32_MAX ||
-        strideV > INT32_MAX)
+    tarn::planes::PictureShape input;
+    if (!tarn::planes::describePicture(AV_PIX_FMT_YUV420P, context->width, context->height, input))
         return AVERROR(EINVAL);
+    const uint8_t* const inputPlanes[3] = {y, u, v};
+    const unsigned int inputStrides[3] = {strideY, strideU, strideV};
+    tarn::planes::PlaneView from[3];
+    for (int i = 0; i < 3; ++i) {
+        const tarn::planes::PlaneShape& plane = input.planes[i];
+        from[i] = tarn::planes::PlaneView::spanning(inputPlanes[i], inputStrides[i], plane.rowBytes, plane.rows);
+        if (!from[i])
+            return AVERROR(EINVAL);
+    }
 
     // The encoder may keep the picture past this call (look-ahead, B-frames), so it gets its own copy;
     // make_writable gives a fresh buffer only while the encoder still holds the previous one.
@@ -142,13 +149,12 @@ int AVEncoder::encode_video(unsigned char* y, unsigned char* u, unsigned char* v
         logClient.error(kFunction, this, "Error allocation picture");
         return -1;
     }
-    av_image_copy_plane(picture->data[0], picture->linesize[0], y, static_cast<int>(strideY), width, height);
-    av_image_copy_plane(picture->data[1], picture->linesize[1], u, static_cast<int>(strideU), chromaWidth,
-                        chromaHeight);
-    av_image_copy_plane(picture->data[2], picture->linesize[2], v, static_cast<int>(strideV), chromaWidth,
-                        chromaHeight);
+    tarn::planes::MutablePlaneView to[4];
+    if (!tarn::planes::viewFrame(*picture, input, to) || !tarn::planes::copyRows(from[0], to[0]) ||
+        !tarn::planes::copyRows(from[1], to[1]) || !tarn::planes::copyRows(from[2], to[2]))
+        return AVERROR(EINVAL);
     if (context->pix_fmt == AV_PIX_FMT_YUVJ420P)
-        encoding::expandToFullRange(picture, width, height);
+        encoding::expandToFullRange(picture, context->width, context->height);
     picture->pts = videoStream.nextPts++;
 
     return send_and_write(videoStream, picture, kFunction, "Error sending the frame to the encoder: %s",

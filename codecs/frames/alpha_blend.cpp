@@ -8,6 +8,7 @@
 
 #include "codecs/frames/alpha_blend_planes.h"
 #include "codecs/frames/plane_access.h"
+#include "codecs/planes/plane_geometry.h"
 
 namespace tarn {
 namespace {
@@ -52,10 +53,8 @@ bool VideoFrame::alphaBlending(int x, int y, const VideoFrame& overlay, int alph
 
     const int targetWidth = target.width();
     const int targetHeight = target.height();
-    if (x < 0)
-        x += targetWidth;
-    if (y < 0)
-        y += targetHeight;
+    x = frameops::fromFarEdge(x, targetWidth);
+    y = frameops::fromFarEdge(y, targetHeight);
     x = std::max(x, 0);
     y = std::max(y, 0);
     if (x >= targetWidth || y >= targetHeight)
@@ -63,40 +62,43 @@ bool VideoFrame::alphaBlending(int x, int y, const VideoFrame& overlay, int alph
     const int w = std::min(source.width(), targetWidth - x);
     const int h = std::min(source.height(), targetHeight - y);
 
+    // Every plane is reached through a window of exactly the samples the blend touches.
     const bool target422 = targetFormat == Format_YUV422P;
     const int targetChromaY = target422 ? y : y / 2;
     const int targetChromaRows = target422 ? h : h / 2;
-    const int overlayChromaRows = target422 ? (h + 1) / 2 : h / 2;
-    const QVideoFrame ty = target.qVideoFrameY(), tu = target.qVideoFrameU(), tv = target.qVideoFrameV();
-    const QVideoFrame oy = source.qVideoFrameY(), ou = source.qVideoFrameU(), ov = source.qVideoFrameV();
-    if (!frameops::planeCovers(ty, x, y, w, h) || !frameops::planeCovers(oy, 0, 0, w, h) ||
-        !frameops::planeCovers(tu, x / 2, targetChromaY, w / 2, targetChromaRows) ||
-        !frameops::planeCovers(tv, x / 2, targetChromaY, w / 2, targetChromaRows) ||
-        !frameops::planeCovers(ou, 0, 0, w / 2, overlayChromaRows) ||
-        !frameops::planeCovers(ov, 0, 0, w / 2, overlayChromaRows))
+    const int overlayChromaRows = target422 ? planes::chromaExtent(h, 1) : h / 2;
+    const planes::MutablePlaneView ty = frameops::writeView(target.qVideoFrameY()).window(x, y, w, h);
+    const planes::MutablePlaneView tu =
+        frameops::writeView(target.qVideoFrameU()).window(x / 2, targetChromaY, w / 2, targetChromaRows);
+    const planes::MutablePlaneView tv =
+        frameops::writeView(target.qVideoFrameV()).window(x / 2, targetChromaY, w / 2, targetChromaRows);
+    const planes::PlaneView oy = frameops::readView(source.qVideoFrameY()).window(0, 0, w, h);
+    const planes::PlaneView ou = frameops::readView(source.qVideoFrameU()).window(0, 0, w / 2, overlayChromaRows);
+    const planes::PlaneView ov = frameops::readView(source.qVideoFrameV()).window(0, 0, w / 2, overlayChromaRows);
+    if (!ty || !tu || !tv || !oy || !ou || !ov)
         return false;
-    const QVideoFrame oa = source.qVideoFrameA();
-    const bool overlayHasAlpha = oa.bits() != nullptr && frameops::planeCovers(oa, 0, 0, w, h);
+    const planes::PlaneView oa = frameops::readView(source.qVideoFrameA()).window(0, 0, w, h);
+    const bool overlayHasAlpha = oa.isValid();
 
     frameops::BlendTarget planes;
-    planes.y = target.bitsY() + static_cast<int64_t>(y) * target.bytesPerLineY() + x;
-    planes.strideY = target.bytesPerLineY();
-    planes.u = target.bitsU() + static_cast<int64_t>(targetChromaY) * target.bytesPerLineU() + x / 2;
-    planes.strideU = target.bytesPerLineU();
-    planes.v = target.bitsV() + static_cast<int64_t>(targetChromaY) * target.bytesPerLineV() + x / 2;
-    planes.strideV = target.bytesPerLineV();
+    planes.y = ty.data();
+    planes.strideY = ty.stride();
+    planes.u = tu.data();
+    planes.strideU = tu.stride();
+    planes.v = tv.data();
+    planes.strideV = tv.stride();
     planes.chroma422 = target422;
 
     frameops::BlendOverlay over;
-    over.y = source.bitsY();
-    over.strideY = source.bytesPerLineY();
-    over.u = source.bitsU();
-    over.strideU = source.bytesPerLineU();
-    over.v = source.bitsV();
-    over.strideV = source.bytesPerLineV();
+    over.y = oy.data();
+    over.strideY = oy.stride();
+    over.u = ou.data();
+    over.strideU = ou.stride();
+    over.v = ov.data();
+    over.strideV = ov.stride();
     if (overlayHasAlpha) {
-        over.a = source.bitsA();
-        over.strideA = source.bytesPerLineA();
+        over.a = oa.data();
+        over.strideA = oa.stride();
     }
     frameops::blendPlanes(planes, over, w, h, frameops::blendModeFor(alpha, overlayHasAlpha), alpha);
     return true;

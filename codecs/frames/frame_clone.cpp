@@ -10,6 +10,7 @@
 #include <QDebug>
 
 #include "codecs/frames/plane_access.h"
+#include "codecs/planes/plane_geometry.h"
 
 namespace tarn {
 namespace {
@@ -17,7 +18,8 @@ namespace {
 // Copies one plane into a new MemoryVideoBuffer. One-byte planes (Format_Y8, what separate-plane frames
 // hold) get lines of the width rounded up to the alignment (at least `minBytesPerLine`); a plane in any
 // other Qt format (a single-plane RGB or packed-YUV frame) is copied byte for byte with its own line width,
-// so no part of a multi-byte pixel row is lost.
+// so no part of a multi-byte pixel row is lost. A plane whose geometry does not fit the memory it maps
+// cannot be read, and gives an invalid plane.
 QVideoFrame clonePlane(const QVideoFrame& planeIn, int align, int minBytesPerLine, bool mapIfNeeded)
 {
     QVideoFrame source(planeIn);
@@ -26,60 +28,49 @@ QVideoFrame clonePlane(const QVideoFrame& planeIn, int align, int minBytesPerLin
     if (!source.isMapped()) {
         if (!mapIfNeeded)
             return QVideoFrame();
-        if (!source.map(QAbstractVideoBuffer::ReadOnly)) {
+        if (!frameops::mapPlane(source, QAbstractVideoBuffer::ReadOnly)) {
             qDebug() << "Cannot map source QVideoFrame while cloning";
             return QVideoFrame();
         }
     }
-    const int alignment = frameops::normalisedAlignment(align);
-    const int width = source.width();
-    const int height = source.height();
-    const bool oneBytePerSample = source.pixelFormat() == QVideoFrame::Format_Y8;
+    // The source is left unmapped on every way out, even when the caller had mapped it (one unmap undoes
+    // the caller's map, or this function's).
+    struct UnmapOnExit {
+        QVideoFrame& plane;
+        ~UnmapOnExit() { plane.unmap(); }
+    } unmapSource{source};
 
+    const bool oneBytePerSample = source.pixelFormat() == QVideoFrame::Format_Y8;
+    const planes::PlaneView from = oneBytePerSample ? frameops::readView(source) : frameops::mappedBlock(source);
+    if (!from)
+        return QVideoFrame();
+    const int alignment = planes::planeAlignment(align);
     int64_t lineBytes;
-    int64_t rowBytes;
     int64_t totalBytes;
     if (oneBytePerSample) {
-        const int64_t rounded = (static_cast<int64_t>(std::max(width, 0)) + alignment - 1) / alignment * alignment;
+        const int64_t rounded = (static_cast<int64_t>(from.rowBytes()) + alignment - 1) / alignment * alignment;
         lineBytes = std::max<int64_t>(minBytesPerLine, rounded);
-        rowBytes = width;
-        totalBytes = lineBytes * std::max(height, 0);
+        totalBytes = lineBytes * from.rows();
     } else {
         lineBytes = std::max(source.bytesPerLine(), 0);
-        rowBytes = lineBytes;
-        totalBytes = std::max(source.mappedBytes(), 0);
+        totalBytes = from.rowBytes();
     }
-    if (totalBytes > INT32_MAX - alignment || lineBytes > INT32_MAX) {
-        source.unmap();
+    if (totalBytes > INT32_MAX - alignment || lineBytes > INT32_MAX)
         return QVideoFrame();
-    }
 
     QVideoFrame result(new MemoryVideoBuffer(static_cast<int>(totalBytes), static_cast<int>(lineBytes),
                                              static_cast<unsigned>(alignment)),
                        source.size(), source.pixelFormat());
     if (!result.map(QAbstractVideoBuffer::WriteOnly)) {
         qDebug() << "Cannot map output QVideoFrame while cloning";
-        source.unmap();
         return QVideoFrame();
     }
-    const uchar* from = source.bits();
-    uchar* to = result.bits();
-    if (from && to && width >= 1 && height >= 1) {
-        if (!oneBytePerSample) {
-            std::memcpy(to, from, static_cast<size_t>(totalBytes));
-        } else if (source.bytesPerLine() == lineBytes && lineBytes == width) {
-            std::memcpy(to, from, static_cast<size_t>(width) * static_cast<size_t>(height));
-        } else if (frameops::planeBytesCover(source, 0, 0, rowBytes, height)) {
-            for (int row = 0; row < height; ++row)
-                std::memcpy(to + row * lineBytes, from + static_cast<int64_t>(row) * source.bytesPerLine(),
-                            static_cast<size_t>(rowBytes));
-        }
-    }
-    // The source is left unmapped even when the caller had mapped it (one unmap undoes the caller's map,
-    // or this function's).
-    source.unmap();
+    const planes::MutablePlaneView to =
+        oneBytePerSample ? frameops::writeView(result)
+                         : planes::MutablePlaneView::inBuffer(result.bits(), totalBytes, totalBytes, totalBytes, 1);
+    const bool copied = planes::copyRows(from, to);
     result.unmap();
-    return result;
+    return copied ? result : QVideoFrame();
 }
 
 }  // namespace

@@ -9,14 +9,10 @@
 #include <new>
 
 #include "codecs/frames/plane_access.h"
+#include "codecs/planes/plane_geometry.h"
 
 namespace tarn {
 namespace {
-
-bool halvesChromaWidth(VideoFrameQt::TarnPixelFormat format)
-{
-    return format == VideoFrameQt::Format_YUV420P || format == VideoFrameQt::Format_YUV422P;
-}
 
 struct ChromaRect {
     int x, y, w, h;
@@ -26,14 +22,8 @@ struct ChromaRect {
 // sized, so a copy of an odd-sized picture has chroma planes that cover it.
 ChromaRect chromaRectOf(VideoFrameQt::TarnPixelFormat format, int x, int y, int w, int h)
 {
-    const bool halveWidth = halvesChromaWidth(format);
-    const bool halveHeight = format == VideoFrameQt::Format_YUV420P;
-    ChromaRect r;
-    r.x = halveWidth ? x / 2 : x;
-    r.w = halveWidth ? static_cast<int>((static_cast<int64_t>(w) + 1) / 2) : w;
-    r.y = halveHeight ? y / 2 : y;
-    r.h = halveHeight ? static_cast<int>((static_cast<int64_t>(h) + 1) / 2) : h;
-    return r;
+    return {VideoFrameQt::xPosPlaneUV(format, x), VideoFrameQt::yPosPlaneUV(format, y),
+            VideoFrameQt::planeUVWidth(format, w), VideoFrameQt::planeUVHeight(format, h)};
 }
 
 // Smallest line width of a chroma plane in a copy: what the caller asked for, but at least the plane's
@@ -41,8 +31,9 @@ ChromaRect chromaRectOf(VideoFrameQt::TarnPixelFormat format, int x, int y, int 
 int minChromaLine(VideoFrameQt::TarnPixelFormat format, int w, int bytesPerLineY, int requested)
 {
     const int lumaLine = std::max(w, bytesPerLineY);
-    return halvesChromaWidth(format) ? std::max(requested, static_cast<int>((static_cast<int64_t>(lumaLine) + 1) / 2))
-                                     : std::max(w, requested);
+    return VideoFrameQt::horizontalDecimationUV(format) > 1
+               ? std::max(requested, VideoFrameQt::planeUVWidth(format, lumaLine))
+               : std::max(w, requested);
 }
 
 }  // namespace
@@ -54,11 +45,11 @@ QVideoFrame VideoFrameQt::copy(const QVideoFrame& planeIn, int x, int y, int w, 
     if (w < 1 || h < 1 || !plane.isValid())
         return QVideoFrame();
     const bool mappedHere = !plane.isMapped();
-    if (mappedHere && !plane.map(QAbstractVideoBuffer::ReadOnly))
+    if (mappedHere && !frameops::mapPlane(plane, QAbstractVideoBuffer::ReadOnly))
         return QVideoFrame();
 
     const int64_t line = std::max<int64_t>(w, minBytesPerLine);
-    const int alignment = frameops::normalisedAlignment(align);
+    const int alignment = planes::planeAlignment(align);
     const int64_t usable = line * h;
     const int64_t blockBytes = usable + alignment - 1;
     unsigned char* block = nullptr;
@@ -72,28 +63,22 @@ QVideoFrame VideoFrameQt::copy(const QVideoFrame& planeIn, int x, int y, int w, 
         return QVideoFrame();
     }
     unsigned char* start = block + MemoryVideoBuffer::offsetPointerToPower2(block, alignment);
+    const planes::MutablePlaneView target = planes::MutablePlaneView::over(start, block + blockBytes, line, w, h);
 
-    const int sourceWidth = plane.width();
-    const int sourceHeight = plane.height();
+    // The part of the rectangle that lies inside the source plane, when the plane fits its memory at all
+    // (a plane that does not is treated as holding nothing).
+    const planes::PlaneView source = frameops::readView(plane);
     int rowsCopied = 0;
-    if (sourceWidth > 0 && sourceHeight > 0 && x >= 0 && y >= 0 && x < sourceWidth && y < sourceHeight) {
-        int rows = std::min<int64_t>(h, static_cast<int64_t>(sourceHeight) - y);
-        const int columns = std::min<int64_t>(w, static_cast<int64_t>(sourceWidth) - x);
-        // Only rows the mapped memory really holds.
-        while (rows > 0 && !frameops::planeBytesCover(plane, x, y, columns, rows))
-            --rows;
-        const uchar* from = plane.bits() + static_cast<int64_t>(y) * plane.bytesPerLine() + x;
-        for (int r = 0; r < rows; ++r) {
-            std::memcpy(start + r * line, from + static_cast<int64_t>(r) * plane.bytesPerLine(),
-                        static_cast<size_t>(columns));
-            if (fill >= 0 && columns < w)
-                std::memset(start + r * line + columns, fill, static_cast<size_t>(w - columns));
-        }
-        rowsCopied = rows;
+    int columnsCopied = 0;
+    if (source && x >= 0 && y >= 0 && x < source.rowBytes() && y < source.rows()) {
+        rowsCopied = static_cast<int>(std::min<int64_t>(h, int64_t{source.rows()} - y));
+        columnsCopied = static_cast<int>(std::min<int64_t>(w, int64_t{source.rowBytes()} - x));
+        planes::copyRows(source.window(x, y, columnsCopied, rowsCopied), target.window(0, 0, columnsCopied, rowsCopied));
     }
     if (fill >= 0) {
-        for (int r = rowsCopied; r < h; ++r)
-            std::memset(start + r * line, fill, static_cast<size_t>(w));
+        const auto value = static_cast<uint8_t>(fill);
+        planes::fillRows(target.window(columnsCopied, 0, w - columnsCopied, rowsCopied), value);
+        planes::fillRows(target.window(0, rowsCopied, w, h - rowsCopied), value);
     }
     if (mappedHere)
         plane.unmap();

@@ -4,9 +4,12 @@
 #include <tarn/video_frame_qt.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "codecs/frames/color_bt601.h"
+#include "codecs/frames/frame_formats.h"
 #include "codecs/frames/plane_access.h"
+#include "codecs/planes/plane_geometry.h"
 
 namespace tarn {
 
@@ -22,15 +25,12 @@ void VideoFrameQt::fill(int y, int u, int v, int x, int top, int w, int h)
     const int height = (h < 1 || static_cast<int64_t>(y0) + h > planeHeight) ? planeHeight - y0 : h;
     frameops::fillPlaneClipped(m_planeY, x0, y0, width, height, static_cast<unsigned char>(y));
 
-    int chromaX = x0, chromaY = y0, chromaW = width, chromaH = height;
-    if (m_format == Format_YUV420P) {
-        chromaY = (y0 + 1) / 2;
-        chromaH = (height + 1) / 2;
-    }
-    if (m_format == Format_YUV420P || m_format == Format_YUV422P) {
-        chromaX = (x0 + 1) / 2;
-        chromaW = (width + 1) / 2;
-    }
+    // Where the format halves the chroma, both the start and the size of the chroma rectangle round up.
+    const planes::ChromaShift shift = planes::chromaShiftOf(frameops::planarLayoutOf(m_format));
+    const int chromaX = planes::chromaExtent(x0, shift.x);
+    const int chromaY = planes::chromaExtent(y0, shift.y);
+    const int chromaW = planes::chromaExtent(width, shift.x);
+    const int chromaH = planes::chromaExtent(height, shift.y);
     // Clipped to the chroma planes: a rectangle ending at an odd luma edge would otherwise reach one
     // chroma sample past the plane.
     frameops::fillPlaneClipped(m_planeU, chromaX, chromaY, chromaW, chromaH, static_cast<unsigned char>(u));
@@ -63,7 +63,7 @@ namespace {
 
 // One plane in its own coordinates; a width or height below 1 reaches the edge. Clipped to the plane so
 // that a rectangle reaching outside writes only the part inside.
-void fillOnePlane(QVideoFrame& plane, unsigned char value, const tarn::Rect& rect)
+void fillOnePlane(const QVideoFrame& plane, unsigned char value, const tarn::Rect& rect)
 {
     const int64_t width = rect.width < 1 ? int64_t{plane.width()} - rect.x : rect.width;
     const int64_t height = rect.height < 1 ? int64_t{plane.height()} - rect.y : rect.height;
@@ -113,10 +113,14 @@ void VideoFrame::fillYuv(unsigned int yuv, const tarn::Rect& rect)
     tarn::Rect clipped = rect;
     clipped.x = std::max(clipped.x, 0);
     clipped.y = std::max(clipped.y, 0);
+    // In 64 bits: a hostile frame may report any size.
+    const auto clampToInt = [](int64_t value) {
+        return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    };
     if (static_cast<int64_t>(clipped.x) + clipped.width > width())
-        clipped.width = width() - clipped.x;
+        clipped.width = clampToInt(int64_t{width()} - clipped.x);
     if (static_cast<int64_t>(clipped.y) + clipped.height > height())
-        clipped.height = height() - clipped.y;
+        clipped.height = clampToInt(int64_t{height()} - clipped.y);
     d->fillYuv(yuv, clipped);
 }
 

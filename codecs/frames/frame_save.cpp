@@ -1,5 +1,7 @@
-// VideoFrame::save: the whole frame rendered to RGB and written by Qt's image writers.
+// VideoFrame::save: the whole frame rendered to ARGB by the FFmpeg module's frame-to-image conversion
+// (libswscale's default filter) and written by Qt's image writers.
 
+#include <tarn/ffmpeg_module.h>
 #include <tarn/video_frame.h>
 
 #include <QImage>
@@ -10,12 +12,16 @@ void VideoFrame::save(const QString& fileName) const
 {
     if (!d || !isValid())
         return;
-    // convertToQImage maps the frame read-only when it is not mapped and unmaps it again; a mapped frame
-    // stays mapped.
-    const QImage rendered = convertToQImage(Format_Invalid, 0, 0, -1, -1, width(), height(), 0, 0, 0, 0);
-    if (rendered.isNull())
+    // A frame that is not mapped is mapped for reading here and unmapped again; a mapped one stays mapped.
+    const bool mappedHere = !isMapped();
+    if (mappedHere && !map())
         return;
-    rendered.convertToFormat(QImage::Format_ARGB32).save(fileName);
+    QImage image(width(), height(), QImage::Format_ARGB32);
+    const bool rendered = !image.isNull() && FFmpegModule::videoFrameToQImage(*this, image);
+    if (mappedHere)
+        unmap();
+    if (rendered)
+        image.save(fileName);
 }
 
 }  // namespace tarn

@@ -1,10 +1,13 @@
 #include <tarn/memory_video_buffer.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <new>
 
 #include <QDebug>
+
+#include "codecs/planes/plane_geometry.h"
 
 namespace tarn {
 
@@ -21,15 +24,8 @@ struct MemoryVideoBuffer::Private {
 
 int MemoryVideoBuffer::adjustToPower2(int n)
 {
-    constexpr int kLargest = 1 << 30;
-    if (n <= 1)
-        return 1;
-    if (n >= kLargest)
-        return kLargest;
-    int power = 1;
-    while (power < n)
-        power <<= 1;
-    return power;
+    constexpr int64_t kLargest = int64_t{1} << 30;
+    return static_cast<int>(std::min(planes::powerOfTwoAtLeast(n), kLargest));
 }
 
 int MemoryVideoBuffer::offsetPointerToPower2(unsigned char* p, int alignment)

@@ -2,6 +2,9 @@
 #include <tarn/video_frame.h>
 #include <tarn/video_frame_qt.h>
 
+#include "codecs/frames/frame_formats.h"
+#include "codecs/planes/plane_geometry.h"
+
 namespace tarn {
 namespace {
 
@@ -45,14 +48,11 @@ constexpr FormatName kFormatNames[] = {
     {PixelFormats::Format_YUV444P, "Format_YUV444P"},
 };
 
-bool halvesChromaWidth(TarnPixelFormat format)
+// Chroma subsampling of a format, from the descriptor of its FFmpeg layout: only the separate-plane
+// formats have one; every other value keeps the luma geometry.
+planes::ChromaShift chromaShift(TarnPixelFormat format)
 {
-    return format == PixelFormats::Format_YUV420P || format == PixelFormats::Format_YUV422P;
-}
-
-bool halvesChromaHeight(TarnPixelFormat format)
-{
-    return format == PixelFormats::Format_YUV420P;
+    return planes::chromaShiftOf(frameops::planarLayoutOf(format));
 }
 
 }  // namespace
@@ -68,8 +68,7 @@ QString pixelFormatName(TarnPixelFormat format)
 
 bool isSeparatePlaneFormat(TarnPixelFormat format)
 {
-    return format == PixelFormats::Format_YUV420P || format == PixelFormats::Format_YUV422P ||
-           format == PixelFormats::Format_YUV444P;
+    return frameops::planarLayoutOf(format) != AV_PIX_FMT_NONE;
 }
 
 QString VideoFrameQt::pixelFormatName(TarnPixelFormat format)
@@ -79,22 +78,22 @@ QString VideoFrameQt::pixelFormatName(TarnPixelFormat format)
 
 int VideoFrameQt::horizontalDecimationUV(TarnPixelFormat format)
 {
-    return halvesChromaWidth(format) ? 2 : 1;
+    return 1 << chromaShift(format).x;
 }
 
 int VideoFrameQt::verticalDecimationUV(TarnPixelFormat format)
 {
-    return halvesChromaHeight(format) ? 2 : 1;
+    return 1 << chromaShift(format).y;
 }
 
 int VideoFrameQt::planeUVWidth(TarnPixelFormat format, int width)
 {
-    return halvesChromaWidth(format) ? (width + 1) / 2 : width;
+    return planes::chromaExtent(width, chromaShift(format).x);
 }
 
 int VideoFrameQt::planeUVHeight(TarnPixelFormat format, int height)
 {
-    return halvesChromaHeight(format) ? (height + 1) / 2 : height;
+    return planes::chromaExtent(height, chromaShift(format).y);
 }
 
 QSize VideoFrameQt::planeUVSize(const QSize& size, TarnPixelFormat format)
@@ -104,12 +103,12 @@ QSize VideoFrameQt::planeUVSize(const QSize& size, TarnPixelFormat format)
 
 int VideoFrameQt::xPosPlaneUV(TarnPixelFormat format, int x)
 {
-    return halvesChromaWidth(format) ? x / 2 : x;
+    return planes::chromaPosition(x, chromaShift(format).x);
 }
 
 int VideoFrameQt::yPosPlaneUV(TarnPixelFormat format, int y)
 {
-    return halvesChromaHeight(format) ? y / 2 : y;
+    return planes::chromaPosition(y, chromaShift(format).y);
 }
 
 bool VideoFrameQt::planeUVGeometry(int& bytes, QSize& size, int& bytesPerLine, TarnPixelFormat& format)

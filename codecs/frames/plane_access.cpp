@@ -1,58 +1,148 @@
 #include "codecs/frames/plane_access.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
+
+#include <tarn/video_frame_qt.h>
 
 namespace tarn::frameops {
+namespace {
 
-int normalisedAlignment(int64_t align)
+template <typename View, typename Byte>
+View viewOver(Byte* bits, const QVideoFrame& plane)
 {
-    constexpr int64_t kLargest = 65536;
-    if (align >= kLargest)
-        return static_cast<int>(kLargest);
-    int power = 1;
-    while (power < align)
-        power *= 2;
-    return power;
+    if (!bits || plane.mappedBytes() < 0)
+        return View();
+    return View::inBuffer(bits, plane.mappedBytes(), plane.bytesPerLine(), plane.width(), plane.height());
 }
 
-bool planeBytesCover(const QVideoFrame& plane, int64_t xBytes, int y, int64_t bytesPerRow, int rows)
+// Views of Y, U and V cut to a luma rectangle and its chroma rectangle in `layout`.
+template <typename View>
+bool cutPicture(const View (&whole)[3], AVPixelFormat layout, int x, int y, int w, int h, View (&out)[4],
+                planes::PictureShape& shape)
 {
-    if (!plane.bits() || xBytes < 0 || y < 0 || bytesPerRow < 0 || rows < 0)
+    if (x < 0 || y < 0 || !planes::describePicture(layout, w, h, shape) || shape.planeCount != 3)
         return false;
-    if (rows == 0 || bytesPerRow == 0)
-        return true;
-    const int64_t stride = plane.bytesPerLine();
-    if (stride < 1 || xBytes + bytesPerRow > stride)
-        return false;
-    const int64_t end = (static_cast<int64_t>(y) + rows - 1) * stride + xBytes + bytesPerRow;
-    return end <= plane.mappedBytes();
+    const planes::ChromaShift shift = planes::chromaShiftOf(layout);
+    for (int i = 0; i < 3; ++i) {
+        const bool chroma = i > 0;
+        const int left = chroma ? planes::chromaPosition(x, shift.x) : x;
+        const int top = chroma ? planes::chromaPosition(y, shift.y) : y;
+        out[i] = whole[i].window(left, top, shape.planes[i].rowBytes, shape.planes[i].rows);
+        if (!out[i])
+            return false;
+    }
+    return true;
 }
 
-bool planeCovers(const QVideoFrame& plane, int x, int y, int w, int h)
+}  // namespace
+
+bool mapPlane(QVideoFrame& plane, QAbstractVideoBuffer::MapMode mode)
 {
-    if (x < 0 || y < 0 || w < 0 || h < 0)
+    const QVideoFrame::PixelFormat format = plane.pixelFormat();
+    const int height = plane.height();
+    if (((format == QVideoFrame::Format_YUV420P || format == QVideoFrame::Format_YV12) && height < 2) ||
+        (format == QVideoFrame::Format_YUV422P && height < 1))
         return false;
-    if (static_cast<int64_t>(x) + w > plane.width() || static_cast<int64_t>(y) + h > plane.height())
-        return false;
-    return planeBytesCover(plane, x, y, w, h);
+    return plane.map(mode);
 }
 
-void fillPlaneClipped(QVideoFrame& plane, int x, int y, int w, int h, unsigned char value)
+planes::PlaneView readView(const QVideoFrame& plane)
 {
-    const int left = std::max(x, 0);
-    const int top = std::max(y, 0);
-    const int64_t right = std::min<int64_t>(static_cast<int64_t>(x) + w, plane.width());
-    const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(y) + h, plane.height());
+    return viewOver<planes::PlaneView>(plane.bits(), plane);
+}
+
+planes::MutablePlaneView writeView(const QVideoFrame& plane)
+{
+    if (!(plane.mapMode() & QAbstractVideoBuffer::WriteOnly))
+        return planes::MutablePlaneView();
+    QVideoFrame shared(plane);  // the same mapping; gives the writable pointer
+    return viewOver<planes::MutablePlaneView>(shared.bits(), plane);
+}
+
+planes::PlaneView mappedBlock(const QVideoFrame& plane)
+{
+    const int bytes = plane.mappedBytes();
+    return planes::PlaneView::inBuffer(plane.bits(), bytes, bytes, bytes, 1);
+}
+
+planes::PlaneView imageView(const QImage& image)
+{
+    if (image.isNull())
+        return planes::PlaneView();
+    return planes::PlaneView::inBuffer(image.constBits(), image.sizeInBytes(), image.bytesPerLine(),
+                                       static_cast<int64_t>(image.width()) * (image.depth() / 8), image.height());
+}
+
+planes::MutablePlaneView imageView(QImage& image)
+{
+    if (image.isNull())
+        return planes::MutablePlaneView();
+    uchar* bits = image.bits();  // detaches a shared image first
+    return planes::MutablePlaneView::inBuffer(bits, image.sizeInBytes(), image.bytesPerLine(),
+                                              static_cast<int64_t>(image.width()) * (image.depth() / 8),
+                                              image.height());
+}
+
+bool framePicture(const VideoFrameQt& frame, AVPixelFormat layout, int x, int y, int w, int h,
+                  planes::SwsSource& picture)
+{
+    const planes::PlaneView whole[3] = {readView(frame.qVideoFrameY()), readView(frame.qVideoFrameU()),
+                                        readView(frame.qVideoFrameV())};
+    planes::PlaneView cut[4];
+    planes::PictureShape shape;
+    if (!cutPicture(whole, layout, x, y, w, h, cut, shape))
+        return false;
+    picture = planes::SwsSource();
+    picture.format = layout;
+    picture.width = w;
+    picture.height = h;
+    for (int i = 0; i < 3; ++i)
+        picture.planes[i] = cut[i];
+    return true;
+}
+
+bool framePicture(const VideoFrameQt& frame, AVPixelFormat layout, int x, int y, int w, int h, bool paddingWritable,
+                  planes::SwsTarget& picture)
+{
+    planes::MutablePlaneView whole[3] = {writeView(frame.qVideoFrameY()), writeView(frame.qVideoFrameU()),
+                                         writeView(frame.qVideoFrameV())};
+    if (paddingWritable) {
+        for (planes::MutablePlaneView& plane : whole)
+            plane = plane.withPaddingWritable();
+    }
+    planes::MutablePlaneView cut[4];
+    planes::PictureShape shape;
+    if (!cutPicture(whole, layout, x, y, w, h, cut, shape))
+        return false;
+    picture = planes::SwsTarget();
+    picture.format = layout;
+    picture.width = w;
+    picture.height = h;
+    for (int i = 0; i < 3; ++i)
+        picture.planes[i] = cut[i];
+    return true;
+}
+
+int fromFarEdge(int position, int extent)
+{
+    if (position >= 0)
+        return position;
+    return static_cast<int>(std::clamp<int64_t>(int64_t{position} + extent, INT32_MIN, INT32_MAX));
+}
+
+void fillPlaneClipped(const QVideoFrame& plane, int x, int y, int w, int h, unsigned char value)
+{
+    const planes::MutablePlaneView view = writeView(plane);
+    if (!view)
+        return;
+    const int64_t left = std::max(x, 0);
+    const int64_t top = std::max(y, 0);
+    const int64_t right = std::min<int64_t>(static_cast<int64_t>(x) + w, view.rowBytes());
+    const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(y) + h, view.rows());
     if (right <= left || bottom <= top)
         return;
-    const int width = static_cast<int>(right - left);
-    const int height = static_cast<int>(bottom - top);
-    if (!planeCovers(plane, left, top, width, height))
-        return;
-    uchar* row = plane.bits() + static_cast<int64_t>(top) * plane.bytesPerLine() + left;
-    for (int r = 0; r < height; ++r, row += plane.bytesPerLine())
-        std::memset(row, value, static_cast<size_t>(width));
+    planes::fillRows(view.window(left, top, right - left, bottom - top), value);
 }
 
 }  // namespace tarn::frameops

@@ -15,16 +15,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "codecs/frames/frame_sws_formats.h"
+#include "codecs/frames/frame_formats.h"
 #include "codecs/frames/plane_access.h"
-#include "codecs/frames/sws_slack.h"
+#include "codecs/planes/plane_geometry.h"
+#include "codecs/planes/swscale_rows.h"
 
 namespace tarn {
 namespace {
-
-// Largest side of an image or enlarged frame these conversions create; beyond it the request is refused
-// rather than attempted (sizes come from callers' ratios and coordinates).
-constexpr int64_t kLargestSide = 32768;
 
 // Each conversion keeps its own cached scaler context. Per thread, so that conversions on different
 // threads never share one unlocked context.
@@ -46,25 +43,21 @@ void freeImageMemory(void* memory)
 }
 
 // A 32-bit image whose rows carry the slack libswscale writes past the width, so conversions can write
-// into it directly. Null when the size is out of range or memory is short.
+// into it directly. Null when the size is refused (the library's one picture size limit) or memory is
+// short.
 QImage makePaddedImage(int64_t width, int64_t height, QImage::Format format)
 {
-    if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide)
+    if (!planes::sizeAccepted(width, height))
         return QImage();
-    const int stride = frameops::paddedStride(static_cast<int>(width), 4);
-    const int64_t bytes = static_cast<int64_t>(stride) * height + frameops::kSwsRowSlackBytes;
+    const int64_t stride = planes::swsPaddedStride(AV_PIX_FMT_RGB32, 0, width * 4);
+    const int64_t bytes = stride * height + planes::swsRowSlackBytes(AV_PIX_FMT_RGB32, 0);
     if (bytes > INT32_MAX)
         return QImage();
     auto* memory = static_cast<uchar*>(av_malloc(static_cast<size_t>(bytes)));
     if (!memory)
         return QImage();
-    return QImage(memory, static_cast<int>(width), static_cast<int>(height), stride, format, &freeImageMemory,
-                  memory);
-}
-
-int ceilDiv(int n, int d)
-{
-    return (n + d - 1) / d;
+    return QImage(memory, static_cast<int>(width), static_cast<int>(height), static_cast<int>(stride), format,
+                  &freeImageMemory, memory);
 }
 
 // Renders a rectangle of `frame` into `result` (made here when it is not a usable RGB32 image). False when
@@ -89,15 +82,18 @@ bool renderFrameInto(const VideoFrameQt& frame, QImage& result, int x, int y, in
 
     const int frameWidth = frame.width();
     const int frameHeight = frame.height();
-    if (x < 0)
-        x += frameWidth;
-    if (y < 0)
-        y += frameHeight;
+    x = frameops::fromFarEdge(x, frameWidth);
+    y = frameops::fromFarEdge(y, frameHeight);
     if (x < 0 || y < 0)
         return false;
     const int columns = static_cast<int>(std::min<int64_t>(w < 0 ? frameWidth : w, int64_t{frameWidth} - x));
     const int rows = static_cast<int>(std::min<int64_t>(h < 0 ? frameHeight : h, int64_t{frameHeight} - y));
-    if (columns < 1 || rows < 1)
+
+    // The rectangle as a picture inside the planes' memory, before any image or scaler is made for it.
+    const AVPixelFormat from = frameops::conversionLayoutOf(frame.pixelFormat());
+    planes::SwsSource source;
+    const bool empty = columns < 1 || rows < 1;
+    if (!empty && !frameops::framePicture(frame, from, x, y, columns, rows, source))
         return false;
 
     const bool usable = !result.isNull() && result.format() == QImage::Format_RGB32 && result.width() >= 1 &&
@@ -112,39 +108,20 @@ bool renderFrameInto(const VideoFrameQt& frame, QImage& result, int x, int y, in
             return false;
     }
 
-    const QVideoFrame planeY = frame.qVideoFrameY();
-    const QVideoFrame planeU = frame.qVideoFrameU();
-    const QVideoFrame planeV = frame.qVideoFrameV();
-    const frameops::SwsPlanarFormat from = frameops::swsPlanarFormatOf(frame.pixelFormat());
-    const int chromaX = x / from.horizontalDivisor;
-    const int chromaY = y / from.verticalDivisor;
-    const int chromaColumns = ceilDiv(x + columns, from.horizontalDivisor) - chromaX;
-    const int chromaRows = ceilDiv(y + rows, from.verticalDivisor) - chromaY;
-    if (!frameops::planeCovers(planeY, x, y, columns, rows) ||
-        !frameops::planeCovers(planeU, chromaX, chromaY, chromaColumns, chromaRows) ||
-        !frameops::planeCovers(planeV, chromaX, chromaY, chromaColumns, chromaRows))
-        return false;
-
-    SwsContext* scaler = toImageContext().acquire(columns, rows, from.format, result.width(), result.height(),
+    // libswscale gives no context for an empty rectangle (nor for sizes or formats it refuses).
+    SwsContext* scaler = toImageContext().acquire(columns, rows, from, result.width(), result.height(),
                                                   AV_PIX_FMT_RGB32, SWS_BILINEAR);
     if (!scaler) {
         qDebug() << "swscale context is null";
         return false;
     }
-    const uint8_t* source[4] = {
-        frame.bitsY() + static_cast<int64_t>(y) * frame.bytesPerLineY() + x,
-        frame.bitsU() + static_cast<int64_t>(chromaY) * frame.bytesPerLineU() + chromaX,
-        frame.bitsV() + static_cast<int64_t>(chromaY) * frame.bytesPerLineV() + chromaX,
-        nullptr,
-    };
-    const int sourceStride[4] = {frame.bytesPerLineY(), frame.bytesPerLineU(), frame.bytesPerLineV(), 0};
-    frameops::SwsTargetPlane target[4];
-    target[0].data = result.bits();
-    target[0].stride = result.bytesPerLine();
-    // Images made here have rows with room for the overshoot; others go through a padded temporary.
-    target[0].writableBytes = result.sizeInBytes();
-    return frameops::scaleWithRowSlack(scaler, source, sourceStride, rows, AV_PIX_FMT_RGB32, result.width(),
-                                       result.height(), target);
+    planes::SwsTarget target;
+    target.format = AV_PIX_FMT_RGB32;
+    target.width = result.width();
+    target.height = result.height();
+    // Images made here have rows with room for the overshoot; others go through padded scratch rows.
+    target.planes[0] = frameops::imageView(result).withPaddingWritable();
+    return planes::swsConvert(scaler, source, target);
 }
 
 }  // namespace
@@ -153,8 +130,12 @@ QImage VideoFrameQt::convertToQImage(TarnPixelFormat, int x, int y, int w, int h
                                      int numX, int denX, int numY, int denY) const
 {
     QImage result;
-    if (imageWidth > 0 && imageHeight > 0)
+    if (imageWidth > 0 && imageHeight > 0) {
+        // An image of the asked size, or none when that size is refused.
         result = makePaddedImage(imageWidth, imageHeight, QImage::Format_RGB32);
+        if (result.isNull())
+            return result;
+    }
     if (!renderFrameInto(*this, result, x, y, w, h, numX, denX, numY, denY) && !result.isNull())
         result.fill(Qt::black);  // an image left unfilled must not show old heap contents
     return result;
@@ -195,7 +176,7 @@ bool qimage2videoFrame(const QImage& image, VideoFrame& frame, int x, int y, boo
 {
     if (image.isNull() || frame.isNull() || verticalDivisor < 1)
         return false;
-    const AVPixelFormat imageFormat = frameops::swsFormatOfImage(image.format());
+    const AVPixelFormat imageFormat = frameops::layoutOfImage(image.format());
     if (imageFormat == AV_PIX_FMT_NONE)
         return false;
 
@@ -216,8 +197,8 @@ bool qimage2videoFrame(const QImage& image, VideoFrame& frame, int x, int y, boo
 
     const int frameWidth = frame.width();
     const int frameHeight = frame.height();
-    const int x0 = std::max(x < 0 ? x + frameWidth : x, 0);
-    const int y0 = std::max(y < 0 ? y + frameHeight : y, 0);
+    const int x0 = std::max(frameops::fromFarEdge(x, frameWidth), 0);
+    const int y0 = std::max(frameops::fromFarEdge(y, frameHeight), 0);
 
     int sourceColumns = 0;
     int sourceRows = 0;
@@ -225,7 +206,7 @@ bool qimage2videoFrame(const QImage& image, VideoFrame& frame, int x, int y, boo
         const int64_t neededWidth = std::max<int64_t>(int64_t{image.width()} + x0, frameWidth);
         const int64_t neededHeight = std::max<int64_t>(int64_t{image.height()} / verticalDivisor + y0, frameHeight);
         if (neededWidth > frameWidth || neededHeight > frameHeight) {
-            if (neededWidth > kLargestSide || neededHeight > kLargestSide)
+            if (!planes::sizeAccepted(neededWidth, neededHeight))
                 return finish(false);
             VideoFrame larger = frame.copy(0, 0, static_cast<int>(neededWidth), static_cast<int>(neededHeight),
                                            defaultBufferProperties, true);
@@ -252,51 +233,37 @@ bool qimage2videoFrame(const QImage& image, VideoFrame& frame, int x, int y, boo
 
     const bool target422 = frame.pixelFormat() == VideoFrame::Format_YUV422P;
     const AVPixelFormat targetFormat = target422 ? AV_PIX_FMT_YUV422P : AV_PIX_FMT_YUV420P;
-    const int chromaDivisor = target422 ? 1 : 2;
     const int outRows = sourceRows / verticalDivisor;
 
     VideoFrameQt* target = frame.impl();
-    if (!target || !target->bitsY() || !target->bitsU() || !target->bitsV() || outRows < 1 || sourceColumns < 1)
+    if (!target)
         return finish(false);
-    const int chromaX = x0 / 2;
-    const int chromaY = y0 / chromaDivisor;
-    const int chromaColumns = ceilDiv(sourceColumns, 2);
-    const int chromaRows = ceilDiv(outRows, chromaDivisor);
-    const QVideoFrame planeY = target->qVideoFrameY();
-    const QVideoFrame planeU = target->qVideoFrameU();
-    const QVideoFrame planeV = target->qVideoFrameV();
-    if (!frameops::planeCovers(planeY, x0, y0, sourceColumns, outRows) ||
-        !frameops::planeCovers(planeU, chromaX, chromaY, chromaColumns, chromaRows) ||
-        !frameops::planeCovers(planeV, chromaX, chromaY, chromaColumns, chromaRows))
+    // The drawn rectangle of the frame, and the part of the image drawn into it. Samples right of the
+    // rectangle are the frame's own, so libswscale's overshoot never lands in the frame directly.
+    planes::SwsTarget output;
+    if (!frameops::framePicture(*target, targetFormat, x0, y0, sourceColumns, outRows, false, output))
         return finish(false);
-
     SwsContext* scaler = fromImageContext().acquire(sourceColumns, sourceRows, imageFormat, sourceColumns, outRows,
                                                     targetFormat, SWS_BILINEAR);
     if (!scaler)
         return finish(false);
-
-    // The image is read through a padded copy: libswscale reads past the end of the last row.
-    const frameops::PaddedSource padded(image.constBits(), static_cast<int>(image.bytesPerLine()),
-                                        sourceColumns * (image.depth() / 8), sourceRows);
-    if (!padded.data())
-        return finish(false);
-    const uint8_t* source[4] = {padded.data(), nullptr, nullptr, nullptr};
-    const int sourceStride[4] = {padded.stride(), 0, 0, 0};
-    frameops::SwsTargetPlane planes[4];
-    uint8_t* startY = target->bitsY() + static_cast<int64_t>(y0) * target->bytesPerLineY() + x0;
-    uint8_t* startU = target->bitsU() + static_cast<int64_t>(chromaY) * target->bytesPerLineU() + chromaX;
-    uint8_t* startV = target->bitsV() + static_cast<int64_t>(chromaY) * target->bytesPerLineV() + chromaX;
-    planes[0] = {startY, target->bytesPerLineY(), planeY.mappedBytes() - (startY - target->bitsY())};
-    planes[1] = {startU, target->bytesPerLineU(), planeU.mappedBytes() - (startU - target->bitsU())};
-    planes[2] = {startV, target->bytesPerLineV(), planeV.mappedBytes() - (startV - target->bitsV())};
-    const bool drawn = frameops::scaleWithRowSlack(scaler, source, sourceStride, sourceRows, targetFormat,
-                                                   sourceColumns, outRows, planes);
-    return finish(drawn);
+    planes::SwsSource source;
+    source.format = imageFormat;
+    source.width = sourceColumns;
+    source.height = sourceRows;
+    source.planes[0] =
+        frameops::imageView(image).window(0, 0, static_cast<int64_t>(sourceColumns) * (image.depth() / 8), sourceRows);
+    source.padding = planes::SourcePadding::Zero;
+    return finish(planes::swsConvert(scaler, source, output));
 }
 
 bool qImageAlphaChannel2videoFrame(const QImage& imageIn, VideoFrame& frame)
 {
     if (imageIn.isNull() || !imageIn.hasAlphaChannel() || frame.isNull())
+        return false;
+    // Never through a mapping the caller made for reading: the planes may share memory with others.
+    const bool mappedOnEntry = frame.isMapped();
+    if (mappedOnEntry && frame.mapMode() != VideoFrame::WriteOnly && frame.mapMode() != VideoFrame::ReadWrite)
         return false;
     // The alpha is read as the fourth byte of 32-bit pixels; layouts that keep it elsewhere are converted.
     const QImage::Format format = imageIn.format();
@@ -304,21 +271,24 @@ bool qImageAlphaChannel2videoFrame(const QImage& imageIn, VideoFrame& frame)
                                    format == QImage::Format_RGBA8888 ||
                                    format == QImage::Format_RGBA8888_Premultiplied;
     const QImage image = alphaInFourthByte ? imageIn : imageIn.convertToFormat(QImage::Format_ARGB32);
-    if (!frame.mapIfNotMapped(VideoFrame::ReadWrite))
+    if (!mappedOnEntry && !frame.map(VideoFrame::ReadWrite))
         return false;
-    VideoFrameQt* target = frame.impl();
-    QVideoFrame planeA = target->qVideoFrameA();
-    const bool fits = image.width() == frame.width() && image.height() == frame.height() &&
-                      frameops::planeCovers(planeA, 0, 0, image.width(), image.height());
+    const planes::PlaneView from = frameops::imageView(image);
+    const planes::MutablePlaneView to =
+        image.width() == frame.width() && image.height() == frame.height()
+            ? frameops::writeView(frame.impl()->qVideoFrameA()).window(0, 0, image.width(), image.height())
+            : planes::MutablePlaneView();
+    const bool fits = from && to && image.depth() == 32;
     if (fits) {
-        for (int row = 0; row < image.height(); ++row) {
-            const uchar* from = image.constScanLine(row);
-            uchar* to = planeA.bits() + static_cast<int64_t>(row) * planeA.bytesPerLine();
-            for (int column = 0; column < image.width(); ++column)
-                to[column] = from[4 * column + 3];
+        for (int row = 0; row < to.rows(); ++row) {
+            const uchar* pixels = from.row(row);
+            uchar* alpha = to.row(row);
+            for (int column = 0; column < to.rowBytes(); ++column)
+                alpha[column] = pixels[4 * column + 3];
         }
     }
-    frame.unmap();
+    if (!mappedOnEntry)
+        frame.unmap();
     return fits;
 }
 

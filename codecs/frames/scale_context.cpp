@@ -1,6 +1,7 @@
 #include <tarn/scale_context.h>
 
 #include "codecs/backends/ffmpeg_ptr.h"
+#include "codecs/planes/swscale_rows.h"
 
 namespace tarn {
 
@@ -27,21 +28,13 @@ SwsContext* ScaleContext::context() const
 SwsContext* ScaleContext::acquire(int sourceWidth, int sourceHeight, int sourceFormat, int targetWidth,
                                   int targetHeight, int targetFormat, int flags)
 {
-    const auto source = static_cast<AVPixelFormat>(sourceFormat);
-    const auto target = static_cast<AVPixelFormat>(targetFormat);
-    if (sourceWidth < 1 || sourceHeight < 1 || targetWidth < 1 || targetHeight < 1)
-        return nullptr;
-    // sws_getCachedContext aborts the process on AV_PIX_FMT_NONE: refuse unknown formats first.
-    if (source <= AV_PIX_FMT_NONE || source >= AV_PIX_FMT_NB || target <= AV_PIX_FMT_NONE ||
-        target >= AV_PIX_FMT_NB || !sws_isSupportedInput(source) || !sws_isSupportedOutput(target))
-        return nullptr;
     if (!m_holder)
         m_holder = std::make_shared<Holder>();
-    // On a change libswscale frees the old context and returns a new one (or null when it fails); the
-    // slot follows it either way.
-    m_holder->context = sws_getCachedContext(m_holder->context, sourceWidth, sourceHeight, source, targetWidth,
-                                             targetHeight, target, flags, nullptr, nullptr, nullptr);
-    return m_holder->context;
+    // On a change libswscale frees the old context and returns a new one (or null when it fails); the slot
+    // follows it either way. Refused formats and sizes never reach libswscale and leave the slot alone.
+    return planes::swsCachedContext(m_holder->context, sourceWidth, sourceHeight,
+                                    static_cast<AVPixelFormat>(sourceFormat), targetWidth, targetHeight,
+                                    static_cast<AVPixelFormat>(targetFormat), flags);
 }
 
 }  // namespace tarn

@@ -12,24 +12,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "codecs/frames/frame_sws_formats.h"
+#include "codecs/frames/frame_formats.h"
 #include "codecs/frames/plane_access.h"
-#include "codecs/frames/sws_slack.h"
 
 namespace tarn {
-namespace {
-
-int64_t bytesFrom(const QVideoFrame& plane, const uchar* start)
-{
-    return plane.mappedBytes() - (start - plane.bits());
-}
-
-int ceilDiv(int n, int d)
-{
-    return (n + d - 1) / d;
-}
-
-}  // namespace
 
 bool VideoFrameQt::scaleTo(VideoFrameQt& target, ScaleContext& context, int x, int y, int w, int h) const
 {
@@ -60,10 +46,8 @@ bool VideoFrameQt::scaleTo(VideoFrameQt& target, ScaleContext& context, int x, i
 
     const int sourceWidth = width();
     const int sourceHeight = height();
-    if (x < 0)
-        x += sourceWidth;
-    if (y < 0)
-        y += sourceHeight;
+    x = frameops::fromFarEdge(x, sourceWidth);
+    y = frameops::fromFarEdge(y, sourceHeight);
     if (x < 0 || y < 0)
         return refuse();
     if (w < 0)
@@ -72,51 +56,26 @@ bool VideoFrameQt::scaleTo(VideoFrameQt& target, ScaleContext& context, int x, i
         h = sourceHeight;
     const int columns = static_cast<int>(std::min<int64_t>(w, int64_t{sourceWidth} - x));
     const int rows = static_cast<int>(std::min<int64_t>(h, int64_t{sourceHeight} - y));
-    if (columns < 1 || rows < 1)
-        return refuse();
 
-    const frameops::SwsPlanarFormat from = frameops::swsPlanarFormatOf(pixelFormat());
+    const AVPixelFormat from = frameops::conversionLayoutOf(pixelFormat());
     const TarnPixelFormat targetPixelFormat =
         target.pixelFormat() == Format_Invalid ? pixelFormat() : target.pixelFormat();
-    const frameops::SwsPlanarFormat to = frameops::swsPlanarFormatOf(targetPixelFormat);
-
-    // The source rectangle and the whole target must lie inside the planes.
-    const int chromaX = x / from.horizontalDivisor;
-    const int chromaY = y / from.verticalDivisor;
-    const int chromaColumns = ceilDiv(x + columns, from.horizontalDivisor) - chromaX;
-    const int chromaRows = ceilDiv(y + rows, from.verticalDivisor) - chromaY;
-    const int targetWidth = target.width();
-    const int targetHeight = target.height();
-    const int targetChromaWidth = ceilDiv(targetWidth, to.horizontalDivisor);
-    const int targetChromaHeight = ceilDiv(targetHeight, to.verticalDivisor);
-    if (!frameops::planeCovers(m_planeY, x, y, columns, rows) ||
-        !frameops::planeCovers(m_planeU, chromaX, chromaY, chromaColumns, chromaRows) ||
-        !frameops::planeCovers(m_planeV, chromaX, chromaY, chromaColumns, chromaRows) ||
-        !frameops::planeCovers(target.m_planeY, 0, 0, targetWidth, targetHeight) ||
-        !frameops::planeCovers(target.m_planeU, 0, 0, targetChromaWidth, targetChromaHeight) ||
-        !frameops::planeCovers(target.m_planeV, 0, 0, targetChromaWidth, targetChromaHeight))
+    const AVPixelFormat to = frameops::conversionLayoutOf(targetPixelFormat);
+    // The source rectangle and the whole target, as pictures inside the planes' memory, before any scaler
+    // is made for them. The target's line padding may take libswscale's overshoot.
+    planes::SwsSource source;
+    planes::SwsTarget output;
+    const bool empty = columns < 1 || rows < 1;
+    if (!empty && (!frameops::framePicture(*this, from, x, y, columns, rows, source) ||
+                   !frameops::framePicture(target, to, 0, 0, target.width(), target.height(), true, output)))
         return refuse();
-
-    SwsContext* scaler =
-        context.acquire(columns, rows, from.format, targetWidth, targetHeight, to.format, SWS_BILINEAR);
+    // libswscale gives no context for an empty rectangle (nor for sizes or formats it refuses).
+    SwsContext* scaler = context.acquire(columns, rows, from, target.width(), target.height(), to, SWS_BILINEAR);
     if (!scaler) {
         qDebug() << "swscale context is null";
         return refuse();
     }
-
-    const uint8_t* source[4] = {
-        bitsY() + static_cast<int64_t>(y) * bytesPerLineY() + x,
-        bitsU() + static_cast<int64_t>(chromaY) * bytesPerLineU() + chromaX,
-        bitsV() + static_cast<int64_t>(chromaY) * bytesPerLineV() + chromaX,
-        nullptr,
-    };
-    const int sourceStride[4] = {bytesPerLineY(), bytesPerLineU(), bytesPerLineV(), 0};
-    frameops::SwsTargetPlane planes[4];
-    planes[0] = {target.bitsY(), target.bytesPerLineY(), bytesFrom(target.m_planeY, target.bitsY())};
-    planes[1] = {target.bitsU(), target.bytesPerLineU(), bytesFrom(target.m_planeU, target.bitsU())};
-    planes[2] = {target.bitsV(), target.bytesPerLineV(), bytesFrom(target.m_planeV, target.bitsV())};
-    if (!frameops::scaleWithRowSlack(scaler, source, sourceStride, rows, to.format, targetWidth, targetHeight,
-                                     planes))
+    if (!planes::swsConvert(scaler, source, output))
         return refuse();
 
     unmap();

@@ -6,6 +6,9 @@
 #include <climits>
 #include <cstdint>
 
+#include "codecs/frames/frame_formats.h"
+#include "codecs/planes/plane_geometry.h"
+
 namespace tarn {
 namespace {
 
@@ -19,9 +22,11 @@ int planeBytes(int bytesPerLine, int rows)
     return bytes > INT_MAX ? -1 : static_cast<int>(bytes);
 }
 
-QVideoFrame alignedPlane(int width, int height, int bytesPerLine, unsigned int align)
+// A refused plane gets a buffer whose allocation fails: the plane exists but cannot be mapped.
+QVideoFrame alignedPlane(int width, int height, int bytesPerLine, uint32_t align, bool refused)
 {
-    return QVideoFrame(new MemoryVideoBuffer(planeBytes(bytesPerLine, height), bytesPerLine, align),
+    return QVideoFrame(new MemoryVideoBuffer(refused ? -1 : planeBytes(bytesPerLine, height), bytesPerLine,
+                                             static_cast<unsigned int>(planes::planeAlignment(align))),
                        QSize(width, height), QVideoFrame::Format_Y8);
 }
 
@@ -148,18 +153,22 @@ VideoFrameQt::VideoFrameQt(int bytes, const QSize& size, int bytesPerLine, TarnP
 VideoFrameQt::VideoFrameQt(int width, int height, TarnPixelFormat format, const BufferProperties& p)
     : m_useAlpha(true), m_separatePlanes(true), m_format(format)
 {
-    const bool halveWidth = format == Format_YUV420P || format == Format_YUV422P;
-    const bool halveHeight = format == Format_YUV420P;
+    // A halved chroma line is half the luma line (not half the width), so luma line wishes carry over.
+    const int chromaShiftX = planes::chromaShiftOf(frameops::planarLayoutOf(format)).x;
     const int lumaBytesPerLine = std::max(width, p.bytesPerLineY);
     const int chromaBytesPerLine =
-        halveWidth ? std::max(p.bytesPerLineU, (lumaBytesPerLine + 1) / 2) : std::max(width, p.bytesPerLineU);
-    const int chromaWidth = halveWidth ? (width + 1) / 2 : width;
-    const int chromaHeight = halveHeight ? (height + 1) / 2 : height;
+        std::max(p.bytesPerLineU, chromaShiftX ? planes::chromaExtent(lumaBytesPerLine, chromaShiftX) : width);
+    const int chromaWidth = planeUVWidth(format, width);
+    const int chromaHeight = planeUVHeight(format, height);
 
-    m_planeY = alignedPlane(width, height, lumaBytesPerLine, p.alignY);
-    m_planeU = alignedPlane(chromaWidth, chromaHeight, chromaBytesPerLine, p.alignU);
-    m_planeV = alignedPlane(chromaWidth, chromaHeight, chromaBytesPerLine, p.alignV);
-    m_planeA = alignedPlane(width, height, lumaBytesPerLine, p.alignA);
+    // A picture larger than the library handles anywhere gets no memory at all (not chroma planes of a
+    // gigabyte beside a luma plane that could not be had).
+    const bool refused = width > 0 && height > 0 && !planes::sizeAccepted(width, height);
+
+    m_planeY = alignedPlane(width, height, lumaBytesPerLine, p.alignY, refused);
+    m_planeU = alignedPlane(chromaWidth, chromaHeight, chromaBytesPerLine, p.alignU, refused);
+    m_planeV = alignedPlane(chromaWidth, chromaHeight, chromaBytesPerLine, p.alignV, refused);
+    m_planeA = alignedPlane(width, height, lumaBytesPerLine, p.alignA, refused);
 }
 
 VideoFrameQt::VideoFrameQt(QAbstractVideoBuffer* y, QAbstractVideoBuffer* u, QAbstractVideoBuffer* v,

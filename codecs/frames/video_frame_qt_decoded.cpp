@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "codecs/planes/plane_view.h"
+
 namespace tarn {
 namespace {
 
@@ -18,15 +20,14 @@ QVideoFrame borrowedPlane(const SharedDecodedFrame& owner, int index, const QSiz
 {
     const tarncodecs::Plane& plane = owner->plane(index);
     const tarncodecs::Buffer* buffer = plane.data.get();
-    if (!buffer || !buffer->data() || size.width() < 0 || size.height() < 0)
+    if (!buffer || !buffer->data())
         return QVideoFrame();
-    const uint64_t stride = plane.stride;
-    const uint64_t rows = static_cast<uint64_t>(size.height());
-    const uint64_t columns = static_cast<uint64_t>(size.width());
-    const uint64_t needed = rows == 0 || columns == 0 ? 0 : stride * (rows - 1) + columns;
-    if (stride < columns || stride > INT_MAX || buffer->size() < needed || buffer->size() > INT_MAX)
+    // The plane's rows must lie inside its buffer, and its size must be one a mapping can report.
+    if (buffer->size() > INT_MAX ||
+        !planes::PlaneView::inBuffer(buffer->data(), buffer->size(), plane.stride, size.width(), size.height()))
         return QVideoFrame();
-    auto* memory = new MemoryVideoBuffer(buffer->data(), static_cast<int>(buffer->size()), static_cast<int>(stride),
+    const auto stride = static_cast<int>(plane.stride);
+    auto* memory = new MemoryVideoBuffer(buffer->data(), static_cast<int>(buffer->size()), stride,
                                          [owner](unsigned char*) {});
     return QVideoFrame(memory, size, QVideoFrame::Format_Y8);
 }

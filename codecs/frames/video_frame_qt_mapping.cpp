@@ -2,6 +2,8 @@
 
 #include <tarn/video_frame_qt.h>
 
+#include "codecs/frames/plane_access.h"
+
 namespace tarn {
 namespace {
 
@@ -31,7 +33,7 @@ uchar* VideoFrameQt::lineV(int y) const
 bool VideoFrameQt::map(QAbstractVideoBuffer::MapMode mode)
 {
     if (!m_separatePlanes)
-        return m_planeY.map(mode);
+        return frameops::mapPlane(m_planeY, mode);
 
     // All or nothing: a failure unmaps what this call mapped, so no caller sees a half-mapped frame.
     QVideoFrame* order[] = {&m_planeU, &m_planeV, &m_planeA, &m_planeY};
@@ -40,7 +42,7 @@ bool VideoFrameQt::map(QAbstractVideoBuffer::MapMode mode)
     for (QVideoFrame* plane : order) {
         if (plane == &m_planeA && !m_planeA.isValid())
             continue;
-        if (!plane->map(mode)) {
+        if (!frameops::mapPlane(*plane, mode)) {
             for (int i = 0; i < mappedCount; ++i)
                 mapped[i]->unmap();
             return false;

@@ -215,7 +215,10 @@ bool WaveletDecoder::decode(const uint8_t* data, uint32_t length, uint8_t* yOut,
         std::fprintf(stderr, "error while decoding in WaveletDecoder::decode ");
         return false;
     }
-    synthesise(yOut, uOut, vOut, yEnd, uEnd, vEnd);
+    // A picture the transform did not write (a decimation level it has no steps for, planes too small
+    // for a level's region) is a failure: the output planes may still hold an older picture.
+    if (!synthesise(yOut, uOut, vOut, yEnd, uEnd, vEnd))
+        return false;
     return !failed;
 }
 

@@ -36,8 +36,10 @@ public:
     virtual void release();
 
     /// Decodes one field of `length` bytes into the three output planes (writes bounded by the ends).
-    /// False for a missing frame header, a truncated field or any damaged block; the picture is
-    /// written whenever the last block was read without error, even if an earlier one failed.
+    /// False for a missing frame header, a truncated field, any damaged block, or a transform that could
+    /// not run (decimation levels above 3, regions that do not fit the planes); the picture is written
+    /// whenever the last block was read without error and the transform ran, even if an earlier block
+    /// failed.
     bool decode(const uint8_t* data, uint32_t length, uint8_t* yOut, uint8_t* uOut, uint8_t* vOut,
                 const uint8_t* yEnd, const uint8_t* uEnd, const uint8_t* vEnd);
 

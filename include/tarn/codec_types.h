@@ -64,8 +64,9 @@ TARN_CODECS_EXPORT BackendKind backendOfCodecKind(CodecKind kind);
 /// A byte buffer that either owns its memory or wraps the caller's.
 ///
 /// Owned allocations reserve 10 % beyond the requested size (capacity = n + trunc(n * 0.1)) and keep a
-/// further hidden tail of kTailPadding bytes, so vectorised writers (libswscale writes each row up to a
-/// multiple of 16 pixels) never step outside the allocation. A wrapping buffer is never written by the
+/// further hidden, zeroed tail of kTailPadding bytes, so vectorised readers that step past the end of what
+/// they were given (FFmpeg's bitstream readers) stay inside the allocation. (The library's own libswscale
+/// calls are kept inside the planes' sizes by their views.) A wrapping buffer is never written by the
 /// buffer itself: growing it first copies the caller's bytes into an owned block.
 /// Allocation failure leaves the buffer empty (null data, size and capacity 0).
 class TARN_CODECS_EXPORT Buffer {

@@ -68,13 +68,14 @@ public:
     /// a mapped frame stays mapped.
     /// Returns false, leaving the frame unchanged, when the image is null, the frame is mapped
     /// read-only or cannot be mapped, either format is not supported, or the image does not fit inside
-    /// the frame at the position.
+    /// the frame at the position (in every plane, and inside the memory each plane maps).
     static bool qimageToVideoFrame(const QImage& image, VideoFrame& frame, QPoint position);
 
     /// Converts the whole frame into `image`, scaling to the image's size (FFmpeg's default scaling
     /// algorithm). The image keeps its size and format and is detached before it is written. The frame
-    /// must be valid and mapped. Returns false, leaving the image unchanged, when it is not, or when
-    /// either format is not supported (same lists as qimageToVideoFrame).
+    /// must be valid and mapped. Returns false, leaving the image unchanged, when it is not, when either
+    /// format is not supported (same lists as qimageToVideoFrame), or when a plane does not hold the
+    /// frame's geometry inside the memory it maps.
     static bool videoFrameToQImage(const VideoFrame& frame, QImage& image);
 
 private:

@@ -30,8 +30,10 @@ TARN_CODECS_EXPORT bool qimage2videoFrame(const QImage& image, VideoFrame& frame
 
 /// Copies the alpha channel of a 32-bit `image` (other formats with alpha are converted first) into the
 /// alpha plane of `frame`, sample for sample. False, without mapping the frame, when the image is null or
-/// has no alpha channel; false when the frame cannot be mapped for writing, has no alpha plane of its size,
-/// or the sizes differ. The frame is unmapped afterwards.
+/// has no alpha channel, or when the caller has mapped the frame read-only (nothing is written through
+/// that mapping, which stays as it is); false when the frame cannot be mapped for writing, has no alpha
+/// plane of its size in its memory, or the sizes differ. A frame the caller mapped for writing is written
+/// and stays mapped; any other frame is mapped here and unmapped afterwards.
 TARN_CODECS_EXPORT bool qImageAlphaChannel2videoFrame(const QImage& image, VideoFrame& frame);
 
 /// Recovers the network image header of the image `frame` was decoded from, out of the record the decoder

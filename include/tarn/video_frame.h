@@ -213,7 +213,9 @@ public:
     void fillY(unsigned char value, const tarn::Rect& rect);  ///< See VideoFrameQt::fillY.
     void fillU(unsigned char value, const tarn::Rect& rect);  ///< See VideoFrameQt::fillU.
     void fillV(unsigned char value, const tarn::Rect& rect);  ///< See VideoFrameQt::fillV.
-    /// Writes the frame as an image file (format from the suffix). Failures are not reported.
+    /// Writes the frame as an image file (format from the suffix): an ARGB32 image of the frame's size filled
+    /// by FFmpegModule::videoFrameToQImage (libswscale's default filter). A frame that is not mapped is
+    /// mapped for reading and unmapped again. Failures are not reported.
     void save(const QString& fileName) const;
 
     /// The implementation, or null. For the library's own operations and for hosts that need the

@@ -85,7 +85,9 @@ public:
     /// Four new aligned MemoryVideoBuffer planes (pixels not initialised). Y and A: Ly = max(width,
     /// p.bytesPerLineY) bytes per line; U and V for the halving formats max(p.bytesPerLineU, (Ly + 1) / 2),
     /// else max(width, p.bytesPerLineU), with (height + 1) / 2 rows for Format_YUV420P. Starts aligned to
-    /// alignY/U/V/A. useAlpha true, separate-plane.
+    /// alignY/U/V/A (powers of two, at most 65536). useAlpha true, separate-plane. A size beyond the
+    /// library's picture limit (that of av_image_check_size2) allocates nothing: the planes exist but cannot
+    /// be mapped, as when an allocation fails.
     VideoFrameQt(int width, int height, TarnPixelFormat format, const BufferProperties& p);
     /// Takes the four buffers over (they must come from `new`; the frame's planes own them). Y and A of
     /// `size`, U and V of planeUVSize(size, format), all Format_Y8. useAlpha true.
@@ -250,18 +252,21 @@ public:
 
     /// Deep copy into new aligned buffers, per-plane alignment and minimum line widths from `p`; the alpha
     /// plane only when p.skipAlpha is false. Copies scale, attachedData, viewName, id, streamId, image and
-    /// decodingDurationNanoSecs; imageAssigned true. Unmaps the source.
+    /// decodingDurationNanoSecs; imageAssigned true. Unmaps the source. A plane whose geometry does not fit
+    /// the memory it maps is not read: it is invalid in the clone (as one that cannot be mapped).
     VideoFrameQt clone(const BufferProperties& p) const;
     /// Deep copy with one alignment; the alpha plane only when withAlpha and it is mapped. viewName is not
     /// copied.
     VideoFrameQt clone(int align, bool withAlpha) const;
     /// Cropped copy of (x, y, w, h) with alpha plane, one alignment (p.alignY) for all planes; outside the
-    /// source 0 (luma, alpha) and 128 (chroma) when fillOutside. No metadata.
+    /// source 0 (luma, alpha) and 128 (chroma) when fillOutside. No metadata. A source plane whose geometry
+    /// does not fit the memory it maps counts as holding nothing (the copy's plane is filled, or zero).
     VideoFrameQt copy(int x, int y, int w, int h, const BufferProperties& p, bool fillOutside) const;
     VideoFrameQt copy(const QRect& rect, const BufferProperties& p, bool fillOutside) const;  ///< copy() of a QRect.
 
     /// Fills the rectangle (x, top, w, h) of Y, U and V, clipped to the frame (w or h below 1: to the
-    /// edge). The frame must be mapped for writing.
+    /// edge). The frame must be mapped for writing (WriteOnly or ReadWrite); planes mapped otherwise, or
+    /// whose geometry does not fit their memory, are left as they are. The same holds for every fill.
     void fill(int y, int u, int v, int x, int top, int w, int h);
     /// Converts a QRgb colour to BT.601 studio-range YUV, then fill.
     void fill(unsigned int rgb, const QRect& rect);
@@ -286,12 +291,19 @@ public:
     /// streamId, attachedData, image and decoding duration are set from this frame first, also when the call
     /// fails. False (frames left mapped as they were) when a plane is missing or cannot be mapped, the rectangle
     /// is empty or outside the planes, or libswscale refuses the formats; true after the resample, both frames
-    /// then unmapped.
+    /// then unmapped. A plane whose geometry does not fit its mapped memory counts as missing. When no scaler
+    /// context can be had (an empty rectangle among others) the debug message "swscale context is null" is
+    /// written.
     bool scaleTo(VideoFrameQt& target, ScaleContext& context, int x, int y, int w, int h) const;
     /// scaleTo with a context used for this call only.
     bool scaleTo(VideoFrameQt& target, int x, int y, int w, int h) const;
 
     /// Renders (x, y, w, h) into a QImage::Format_RGB32 image (the format argument has no effect).
+    /// With imageWidth and imageHeight above 0 the image has that size, or is null when the size is beyond
+    /// the library's picture limit; otherwise its size comes from the ratios (or the frame's scale) times the
+    /// rectangle, and it is null when that is empty or refused. An image of an asked size that could not be
+    /// rendered (rectangle outside the frame, planes that do not fit their memory, no scaler context: then
+    /// "swscale context is null" is written) is black.
     QImage convertToQImage(TarnPixelFormat format, int x, int y, int w, int h, int imageWidth, int imageHeight,
                            int numX, int denX, int numY, int denY) const;
     /// A new separate-plane frame in Format_YUV420P, Format_YUV422P or Format_YUV444P, resampled through

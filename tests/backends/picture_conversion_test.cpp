@@ -9,8 +9,10 @@ namespace {
 
 using namespace tarncodecs;
 using tarncodecs::_private::convertPicture;
-using tarncodecs::_private::MutablePicturePlanes;
-using tarncodecs::_private::PicturePlanes;
+using tarn::planes::MutablePlaneView;
+using tarn::planes::PlaneView;
+using tarn::planes::SwsSource;
+using tarn::planes::SwsTarget;
 
 constexpr uint8_t kGuard = 0xA5;
 constexpr int kGap = 40;  // guard bytes between rows
@@ -63,13 +65,15 @@ TEST(PictureConversionTest, ConversionsWriteExactlyTheVisibleRectangle)
         for (auto* plane : {&y, &u, &v})
             for (auto& byte : *plane)
                 byte = static_cast<uint8_t>(random());
-        PicturePlanes source;
-        source.data[0] = y.data();
-        source.data[1] = u.data();
-        source.data[2] = v.data();
-        source.stride[0] = width;
-        source.stride[1] = chromaWidth;
-        source.stride[2] = chromaWidth;
+        SwsSource source;
+        source.format = AV_PIX_FMT_YUV422P;
+        source.width = width;
+        source.height = height;
+        source.planes[0] = PlaneView::inBuffer(y.data(), static_cast<int64_t>(y.size()), width, width, height);
+        source.planes[1] = PlaneView::inBuffer(u.data(), static_cast<int64_t>(u.size()), chromaWidth, chromaWidth, height);
+        source.planes[2] = PlaneView::inBuffer(v.data(), static_cast<int64_t>(v.size()), chromaWidth, chromaWidth, height);
+        const uint8_t* sourceData[4] = {y.data(), u.data(), v.data(), nullptr};
+        const int sourceStride[4] = {width, chromaWidth, chromaWidth, 0};
 
         for (const Target& t : targets) {
             SCOPED_TRACE(testing::Message() << "width " << width << " format " << t.format);
@@ -77,14 +81,17 @@ TEST(PictureConversionTest, ConversionsWriteExactlyTheVisibleRectangle)
             guarded.emplace_back(width * t.bytesPerPixel, height);
             for (int i = 1; i < t.planes; ++i)
                 guarded.emplace_back(chromaWidth, t.halfHeightChroma ? (height + 1) / 2 : height);
-            MutablePicturePlanes target;
+            SwsTarget target;
+            target.format = t.format;
+            target.width = width;
+            target.height = height;
             for (int i = 0; i < t.planes; ++i) {
-                target.data[i] = guarded[static_cast<size_t>(i)].bytes.data();
-                target.stride[i] = guarded[static_cast<size_t>(i)].stride;
+                GuardedPlane& plane = guarded[static_cast<size_t>(i)];
+                target.planes[i] = MutablePlaneView::inBuffer(plane.bytes.data(), static_cast<int64_t>(plane.bytes.size()),
+                                                              plane.stride, plane.rowBytes, plane.rows);
             }
             ffmpeg::SwsContextPtr scaler;
-            ASSERT_TRUE(convertPicture(scaler, source, AV_PIX_FMT_YUV422P, target, t.format, width, height,
-                                       SWS_BILINEAR));
+            ASSERT_TRUE(convertPicture(scaler, source, target, SWS_BILINEAR));
 
             // Reference into rows with 256 bytes of slack.
             std::vector<std::vector<uint8_t>> roomy;
@@ -99,7 +106,7 @@ TEST(PictureConversionTest, ConversionsWriteExactlyTheVisibleRectangle)
             ffmpeg::SwsContextPtr reference(sws_getContext(width, height, AV_PIX_FMT_YUV422P, width, height, t.format,
                                                            SWS_BILINEAR, nullptr, nullptr, nullptr));
             ASSERT_NE(reference, nullptr);
-            sws_scale(reference.get(), source.data, source.stride, 0, height, roomyData, roomyStride);
+            sws_scale(reference.get(), sourceData, sourceStride, 0, height, roomyData, roomyStride);
 
             for (int i = 0; i < t.planes; ++i) {
                 const GuardedPlane& plane = guarded[static_cast<size_t>(i)];
@@ -117,17 +124,27 @@ TEST(PictureConversionTest, ConversionsWriteExactlyTheVisibleRectangle)
 TEST(PictureConversionTest, UnsupportedFormatsAreRejectedBeforeAskingForAContext)
 {
     uint8_t pixel[64] = {};
-    PicturePlanes source;
-    source.data[0] = pixel;
-    source.stride[0] = 8;
-    MutablePicturePlanes target;
-    target.data[0] = pixel;
-    target.stride[0] = 8;
+    auto picture = [&](AVPixelFormat format, int width) {
+        SwsSource source;
+        source.format = format;
+        source.width = width;
+        source.height = 2;
+        source.planes[0] = PlaneView::inBuffer(pixel, sizeof pixel, 8, 2, 2);
+        return source;
+    };
+    auto output = [&](AVPixelFormat format, int width) {
+        SwsTarget target;
+        target.format = format;
+        target.width = width;
+        target.height = 2;
+        target.planes[0] = MutablePlaneView::inBuffer(pixel, sizeof pixel, 8, 2, 2);
+        return target;
+    };
     ffmpeg::SwsContextPtr scaler;
-    EXPECT_FALSE(convertPicture(scaler, source, AV_PIX_FMT_NONE, target, AV_PIX_FMT_GRAY8, 2, 2, SWS_BILINEAR));
-    EXPECT_FALSE(convertPicture(scaler, source, AV_PIX_FMT_GRAY8, target, AV_PIX_FMT_NONE, 2, 2, SWS_BILINEAR));
-    EXPECT_FALSE(convertPicture(scaler, source, AV_PIX_FMT_CUDA, target, AV_PIX_FMT_GRAY8, 2, 2, SWS_BILINEAR));
-    EXPECT_FALSE(convertPicture(scaler, source, AV_PIX_FMT_GRAY8, target, AV_PIX_FMT_GRAY8, 0, 2, SWS_BILINEAR));
+    EXPECT_FALSE(convertPicture(scaler, picture(AV_PIX_FMT_NONE, 2), output(AV_PIX_FMT_GRAY8, 2), SWS_BILINEAR));
+    EXPECT_FALSE(convertPicture(scaler, picture(AV_PIX_FMT_GRAY8, 2), output(AV_PIX_FMT_NONE, 2), SWS_BILINEAR));
+    EXPECT_FALSE(convertPicture(scaler, picture(AV_PIX_FMT_CUDA, 2), output(AV_PIX_FMT_GRAY8, 2), SWS_BILINEAR));
+    EXPECT_FALSE(convertPicture(scaler, picture(AV_PIX_FMT_GRAY8, 0), output(AV_PIX_FMT_GRAY8, 0), SWS_BILINEAR));
 }
 
 }  // namespace

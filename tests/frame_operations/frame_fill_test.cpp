@@ -137,6 +137,22 @@ TEST(FrameMetadata, SetSomeParametersFromCopiesTheListedFieldsOnly)
     EXPECT_EQ(to.getScaleX(), 1);
 }
 
+TEST(FrameFill, ReadOnlyMappingIsNotWrittenThrough)
+{
+    // Fills write only planes mapped for writing; a frame mapped for reading keeps every sample.
+    VideoFrame frame = makePatternFrame(6, 4, F::Format_YUV420P);
+    ASSERT_TRUE(frame.map(VideoFrame::ReadOnly));
+    const std::vector<uint8_t> y = planeSamples(frame.impl()->qVideoFrameY());
+    const std::vector<uint8_t> u = planeSamples(frame.impl()->qVideoFrameU());
+    frame.fillRgb(0xFFFFFFFF, tarn::Rect{0, 0, 6, 4});
+    frame.fillYuv(0x102030, tarn::Rect{0, 0, 6, 4});
+    frame.fillY(1, tarn::Rect{0, 0, 0, 0});
+    frame.fillU(2, tarn::Rect{0, 0, 0, 0});
+    EXPECT_EQ(planeSamples(frame.impl()->qVideoFrameY()), y);
+    EXPECT_EQ(planeSamples(frame.impl()->qVideoFrameU()), u);
+    frame.unmap();
+}
+
 TEST(FrameMetadata, ApplyFrameChangesNothing)
 {
     VideoFrame frame = makePatternFrame(4, 4, F::Format_YUV420P);

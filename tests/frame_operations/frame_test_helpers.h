@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include <QtGlobal>
 
 namespace tarn::frametest {
 
@@ -77,5 +80,33 @@ inline VideoFrame withoutAlpha(const VideoFrame& frame)
     VideoFrameQt* impl = frame.impl();
     return VideoFrame(impl->qVideoFrameY(), impl->qVideoFrameU(), impl->qVideoFrameV(), frame.pixelFormat());
 }
+
+/// Collects the messages written through Qt's debug stream while it lives.
+class DebugMessages {
+public:
+    DebugMessages()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&DebugMessages::collect);
+    }
+    ~DebugMessages()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    DebugMessages(const DebugMessages&) = delete;
+    DebugMessages& operator=(const DebugMessages&) = delete;
+    const std::vector<std::string>& messages() const { return m_messages; }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        if (s_current)
+            s_current->m_messages.push_back(text.toStdString());
+    }
+    inline static DebugMessages* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    std::vector<std::string> m_messages;
+};
 
 }  // namespace tarn::frametest

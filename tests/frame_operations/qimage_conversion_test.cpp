@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
+#include <tarn/ffmpeg_module.h>
 #include <tarn/frame_conversion.h>
 
 extern "C" {
@@ -45,6 +47,37 @@ TEST(ConvertToQImage, OutputSizeFromScaleRatiosOrRequestedSize)
     }
     EXPECT_FALSE(frame.isMapped());
     EXPECT_TRUE(VideoFrame().convertToQImage(F::Format_Invalid, 0, 0, -1, -1, 10, 10, 0, 0, 0, 0).isNull());
+}
+
+TEST(ConvertToQImage, AskedSizeIsMadeOrRefused)
+{
+    // An asked size is the image's size, however far it is from the frame's; a size no picture may have
+    // gives a null image (not one of some other size).
+    VideoFrame frame = makePatternFrame(320, 240, F::Format_YUV420P);
+    const QImage wide = frame.convertToQImage(F::Format_Invalid, 0, 0, -1, -1, 40000, 2, 0, 0, 0, 0);
+    EXPECT_EQ(wide.size(), QSize(40000, 2));
+    EXPECT_NE(wide.pixel(20000, 1), qRgb(0, 0, 0));
+    EXPECT_TRUE(frame.convertToQImage(F::Format_Invalid, 0, 0, -1, -1, 100000, 100000, 0, 0, 0, 0).isNull());
+    EXPECT_TRUE(frame.convertToQImage(F::Format_Invalid, 0, 0, -1, -1, INT_MAX, INT_MAX, 0, 0, 0, 0).isNull());
+    EXPECT_FALSE(frame.isMapped());
+}
+
+TEST(ConvertToQImage, EmptyRectangleHasNoScalerContext)
+{
+    // x at the right edge or w = 0: with an asked size the image is black and the call says that libswscale
+    // gave no context; without one there is no size to make an image of.
+    VideoFrame frame = makePatternFrame(32, 16, F::Format_YUV420P);
+    for (const QRect& rect : {QRect(32, 0, 4, 4), QRect(0, 0, 0, 4), QRect(0, 16, 4, 4)}) {
+        const DebugMessages debug;
+        const QImage sized = frame.convertToQImage(F::Format_Invalid, rect.x(), rect.y(), rect.width(),
+                                                   rect.height(), 8, 8, 0, 0, 0, 0);
+        ASSERT_EQ(sized.size(), QSize(8, 8));
+        EXPECT_EQ(sized.pixel(3, 3), qRgb(0, 0, 0));
+        EXPECT_EQ(debug.messages(), std::vector<std::string>{"swscale context is null"});
+        EXPECT_TRUE(frame.convertToQImage(F::Format_Invalid, rect.x(), rect.y(), rect.width(), rect.height(), 0, 0,
+                                          0, 0, 0, 0)
+                        .isNull());
+    }
 }
 
 TEST(ConvertToQImage, NegativeYCountsFromTheBottom)
@@ -233,6 +266,29 @@ TEST(QImageToFrame, OddRectanglesLeaveEverySurroundingSampleAlone)
     }
 }
 
+TEST(QImageToFrame, SamplesRightOfTheDrawnRectangleKeepTheirValues)
+{
+    // A frame wide enough that its rows have room for libswscale's overshoot after the rectangle: the
+    // overshoot must still not land on the frame's own samples (right of the rectangle, or at the start of
+    // the next row).
+    VideoFrame frame = makeFlatFrame(200, 100, F::Format_YUV420P, 50, 60, 70);
+    ASSERT_TRUE(qimage2videoFrame(solidImage(20, 20, qRgb(255, 255, 255)), frame, 180, 10, false, 0, 1));
+    ASSERT_TRUE(frame.map());
+    const QVideoFrame planes[3] = {frame.impl()->qVideoFrameY(), frame.impl()->qVideoFrameU(),
+                                   frame.impl()->qVideoFrameV()};
+    for (int i = 0; i < 3; ++i) {
+        const int shift = i == 0 ? 0 : 1;
+        for (int y = 0; y < planes[i].height(); ++y)
+            for (int x = 0; x < planes[i].width(); ++x) {
+                const bool inside = x >= (180 >> shift) && y >= (10 >> shift) && y < (30 >> shift);
+                if (!inside) {
+                    ASSERT_EQ(sampleAt(planes[i], x, y), 50 + 10 * i) << "plane " << i << " at " << x << "," << y;
+                }
+            }
+    }
+    frame.unmap();
+}
+
 TEST(QImageToFrame, ColoursKeepTheirChannels)
 {
     struct Case {
@@ -350,6 +406,27 @@ TEST(QImageAlpha, CopiesTheAlphaChannelIntoTheAlphaPlane)
     frame.unmap();
 }
 
+TEST(QImageAlpha, MappingsOfTheCallerAreNotWrittenThroughOrUndone)
+{
+    QImage image(5, 3, QImage::Format_ARGB32);
+    image.fill(qRgba(1, 2, 3, 77));
+    // Mapped for reading: no write, the mapping stays as it was.
+    VideoFrame frame = makeFlatFrame(5, 3, F::Format_YUV420P, 0, 0, 0);
+    ASSERT_TRUE(frame.map(VideoFrame::ReadOnly));
+    EXPECT_FALSE(qImageAlphaChannel2videoFrame(image, frame));
+    EXPECT_TRUE(frame.isMapped());
+    EXPECT_EQ(frame.mapMode(), VideoFrame::ReadOnly);
+    EXPECT_EQ(sampleAt(frame.impl()->qVideoFrameA(), 2, 1), 255);
+    frame.unmap();
+    // Mapped for writing: written, and still mapped for the caller.
+    ASSERT_TRUE(frame.map(VideoFrame::ReadWrite));
+    EXPECT_TRUE(qImageAlphaChannel2videoFrame(image, frame));
+    EXPECT_TRUE(frame.isMapped());
+    EXPECT_EQ(frame.mapMode(), VideoFrame::ReadWrite);
+    EXPECT_EQ(sampleAt(frame.impl()->qVideoFrameA(), 2, 1), 77);
+    frame.unmap();
+}
+
 TEST(QImageAlpha, Refusals)
 {
     VideoFrame frame = makeFlatFrame(5, 3, F::Format_YUV420P, 0, 0, 0);
@@ -364,19 +441,37 @@ TEST(QImageAlpha, Refusals)
     EXPECT_FALSE(qImageAlphaChannel2videoFrame(solidImage(5, 3, 0, QImage::Format_ARGB32), null));
 }
 
-TEST(FrameSave, WritesWhatConvertToQImageShows)
+TEST(FrameSave, WritesWhatTheFFmpegModuleRenders)
 {
+    // save renders through FFmpegModule::videoFrameToQImage (libswscale's default filter) into an ARGB32
+    // image; convertToQImage (bilinear) gives other pixels on this pattern, so the route shows.
     VideoFrame frame = makePatternFrame(23, 11, F::Format_YUV420P);
     const std::string path = test::scratchDir("frame_save") + "/pattern.png";
     frame.save(QString::fromStdString(path));
     EXPECT_FALSE(frame.isMapped());
     const QImage saved(QString::fromStdString(path));
     ASSERT_FALSE(saved.isNull());
-    const QImage expected = frame.convertToQImage(F::Format_Invalid, 0, 0, -1, -1, 23, 11, 0, 0, 0, 0);
+
+    QImage expected(23, 11, QImage::Format_ARGB32);
+    ASSERT_TRUE(frame.map());
+    ASSERT_TRUE(FFmpegModule::videoFrameToQImage(frame, expected));
+    frame.unmap();
+    const QImage bilinear = frame.convertToQImage(F::Format_Invalid, 0, 0, -1, -1, 23, 11, 0, 0, 0, 0);
     ASSERT_EQ(saved.size(), expected.size());
-    for (int y = 0; y < 11; ++y)
-        for (int x = 0; x < 23; ++x)
-            ASSERT_EQ(saved.pixel(x, y) | 0xFF000000u, expected.pixel(x, y) | 0xFF000000u) << x << "," << y;
+    int differentFromBilinear = 0;
+    for (int y = 0; y < 11; ++y) {
+        for (int x = 0; x < 23; ++x) {
+            ASSERT_EQ(saved.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+            differentFromBilinear += (saved.pixel(x, y) | 0xFF000000u) != (bilinear.pixel(x, y) | 0xFF000000u);
+        }
+    }
+    EXPECT_GT(differentFromBilinear, 0);
+
+    // A frame mapped by the caller stays mapped.
+    ASSERT_TRUE(frame.map());
+    frame.save(QString::fromStdString(path));
+    EXPECT_TRUE(frame.isMapped());
+    frame.unmap();
 }
 
 }  // namespace

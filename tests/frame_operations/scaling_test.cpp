@@ -169,5 +169,23 @@ TEST(Scaling, ConvertToFormatGivesTheOtherPlanarLayout)
     EXPECT_TRUE(VideoFrame().convertToFormat(F::Format_YUV420P).isNull());
 }
 
+TEST(Scaling, EmptyRectangleHasNoScalerContext)
+{
+    // Columns or rows of 0 (x at the right edge, w = 0, y at the bottom, h = 0): libswscale gives no
+    // context, and the call says so.
+    const struct {
+        int x, y, w, h;
+    } cases[] = {{8, 0, -1, -1}, {0, 0, 0, -1}, {0, 8, -1, -1}, {0, 0, -1, 0}};
+    for (const auto& c : cases) {
+        VideoFrame source = makePatternFrame(8, 8, F::Format_YUV420P);
+        VideoFrame target = makeFlatFrame(4, 4, F::Format_YUV420P, 1, 2, 3);
+        const DebugMessages debug;
+        EXPECT_FALSE(source.scaleTo(target, c.x, c.y, c.w, c.h)) << c.x << "," << c.y << "," << c.w << "," << c.h;
+        EXPECT_EQ(debug.messages(), std::vector<std::string>{"swscale context is null"});
+        EXPECT_FALSE(source.isMapped());
+        EXPECT_FALSE(target.isMapped());
+    }
+}
+
 }  // namespace
 }  // namespace tarn

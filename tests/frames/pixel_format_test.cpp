@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace tarn {
 namespace {
 
@@ -102,6 +104,22 @@ TEST(PlaneGeometry, MemberFormsUseTheStoredPlanarFormat)
     EXPECT_EQ(handle.yPosPlaneUV(5), 2);
     EXPECT_EQ(VideoFrame().xPosPlaneUV(5), 0);
     EXPECT_EQ(VideoFrame().yPosPlaneUV(-7), 0);
+}
+
+TEST(PlaneGeometry, ExtremeSizesAndPositionsAreExact)
+{
+    // The rounding of (n + 1) / 2 must not overflow at the ends of int (UBSan checks the arithmetic).
+    EXPECT_EQ(VideoFrameQt::planeUVSize(QSize(INT_MAX, INT_MAX), F::Format_YUV420P), QSize(1 << 30, 1 << 30));
+    EXPECT_EQ(VideoFrame::planeUVSize(QSize(INT_MAX, INT_MAX), F::Format_YUV422P), QSize(1 << 30, INT_MAX));
+    EXPECT_EQ(VideoFrameQt::planeUVWidth(F::Format_YUV420P, INT_MIN), (INT_MIN + 1) / 2);
+    EXPECT_EQ(VideoFrameQt::planeUVHeight(F::Format_YUV420P, -4), -1);
+    EXPECT_EQ(VideoFrameQt::xPosPlaneUV(F::Format_YUV420P, INT_MIN), INT_MIN / 2);
+    EXPECT_EQ(VideoFrameQt::yPosPlaneUV(F::Format_YUV420P, INT_MAX), INT_MAX / 2);
+
+    // A frame too large to allocate is made with planes that cannot be mapped.
+    VideoFrame huge(INT_MAX, 1, F::Format_YUV420P, defaultBufferProperties);
+    EXPECT_EQ(huge.widthU(), 1 << 30);
+    EXPECT_FALSE(huge.map(VideoFrame::ReadOnly));
 }
 
 }  // namespace

@@ -164,6 +164,24 @@ TEST(Synthesis, DecimatedDecodingWritesTheReducedPicture)
     }
 }
 
+// The transform has no steps for decimation levels 4 and 5: the field is read, but no picture is made,
+// so decode fails and the output planes keep what they held (a recycled block's older picture).
+TEST(Synthesis, DecimationLevelsWithoutATransformGiveNoPicture)
+{
+    const auto field = tarn::test::smallestField();
+    for (uint32_t level : {4u, 5u}) {
+        WaveletDecoder decoder(720, 288, level);
+        ASSERT_TRUE(decoder.initialised()) << level;
+        const uint32_t w = decoder.decoded_width(), h = decoder.decoded_height();
+        std::vector<uint8_t> y(w * h, 0xAA), u(w / 2 * ((h + 1) / 2) + 1, 0xAA), v(u.size(), 0xAA);
+        EXPECT_FALSE(decoder.decode(field.data(), static_cast<uint32_t>(field.size()), y.data(), u.data(), v.data(),
+                                    y.data() + y.size(), u.data() + u.size(), v.data() + v.size()))
+            << level;
+        for (uint8_t value : y)
+            ASSERT_EQ(value, 0xAA) << level;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,72 @@
+#include "codecs/backends/decoded_frame_planes.h"
+
+#include <climits>
+
+namespace tarncodecs::_private {
+namespace {
+
+template <typename View, typename Frame>
+bool viewPlanes(Frame& frame, tarn::planes::PictureShape& shape, View (&views)[4])
+{
+    if (!frame.isValid() || !describeDecoded(frame.pixelFormat(), frame.width(), frame.height(), shape))
+        return false;
+    for (int i = 0; i < shape.planeCount; ++i) {
+        auto& plane = frame.plane(i);
+        if (!plane.data)
+            return false;
+        views[i] = View::inBuffer(plane.data->data(), plane.data->size(), plane.stride, shape.planes[i].rowBytes,
+                                  shape.planes[i].rows);
+        if (!views[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool describeDecoded(DecodedPixelFormat format, uint32_t width, uint32_t height, tarn::planes::PictureShape& shape)
+{
+    switch (format) {
+    case PixelRGB24:
+    case PixelBGR24:
+    case PixelRGBA:
+    case PixelYUV420P:
+    case PixelYUV422P:
+    case PixelNV12:
+        break;
+    default:
+        return false;
+    }
+    if (width > INT_MAX || height > INT_MAX)
+        return false;
+    return tarn::planes::describePicture(static_cast<AVPixelFormat>(ffmpegPixelFormatOf(format)),
+                                         static_cast<int>(width), static_cast<int>(height), shape);
+}
+
+bool decodedSource(const DecodedFrame& frame, tarn::planes::SwsSource& picture)
+{
+    tarn::planes::PictureShape shape;
+    tarn::planes::SwsSource result;
+    if (!viewPlanes(frame, shape, result.planes))
+        return false;
+    result.format = shape.format;
+    result.width = shape.width;
+    result.height = shape.height;
+    picture = result;
+    return true;
+}
+
+bool decodedTarget(DecodedFrame& frame, tarn::planes::SwsTarget& picture)
+{
+    tarn::planes::PictureShape shape;
+    tarn::planes::SwsTarget result;
+    if (!viewPlanes(frame, shape, result.planes))
+        return false;
+    result.format = shape.format;
+    result.width = shape.width;
+    result.height = shape.height;
+    picture = result;
+    return true;
+}
+
+}  // namespace tarncodecs::_private
