@@ -24,6 +24,7 @@
 #include "codecs/backends/codec_decoder.h"
 #include "codecs/backends/jpeg2000_decoder.h"
 #include "common/jpeg2000_streams.h"
+#include "platform/ajpeg2000/src/openjpeg_ptr.h"
 
 namespace {
 
@@ -73,26 +74,16 @@ OPJ_BOOL seekSource(OPJ_OFF_T position, void* user)
     return OPJ_TRUE;
 }
 
-struct CodecDeleter {
-    void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
-};
-struct StreamDeleter {
-    void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
-};
-struct ImageDeleter {
-    void operator()(opj_image_t* image) const { opj_image_destroy(image); }
-};
-
 bool decodeWithOpenJpeg(const std::vector<uint8_t>& bytes, int threads)
 {
-    std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(OPJ_CODEC_J2K));
+    ajpeg2000::CodecPtr codec(opj_create_decompress(OPJ_CODEC_J2K));
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     if (!codec || !opj_setup_decoder(codec.get(), &parameters))
         return false;
     opj_codec_set_threads(codec.get(), threads);
     Source source{bytes.data(), bytes.size(), 0};
-    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(1u << 20, OPJ_TRUE));
+    ajpeg2000::StreamPtr stream(opj_stream_create(1u << 20, OPJ_TRUE));
     opj_stream_set_user_data(stream.get(), &source, nullptr);
     opj_stream_set_user_data_length(stream.get(), source.size);
     opj_stream_set_read_function(stream.get(), readSource);
@@ -100,7 +91,7 @@ bool decodeWithOpenJpeg(const std::vector<uint8_t>& bytes, int threads)
     opj_stream_set_seek_function(stream.get(), seekSource);
     opj_image_t* raw = nullptr;
     const bool header = opj_read_header(stream.get(), codec.get(), &raw);
-    std::unique_ptr<opj_image_t, ImageDeleter> image(raw);
+    ajpeg2000::ImagePtr image(raw);
     const bool decoded = header && opj_decode(codec.get(), stream.get(), image.get()) &&
                          opj_end_decompress(codec.get(), stream.get());
     if (image)

@@ -16,16 +16,7 @@
 namespace {
 
 namespace streams = tarn::test::jpeg2000;
-
-streams::StreamShape shape(uint32_t width, uint32_t height, uint32_t components, uint32_t codeBlockLog2)
-{
-    streams::StreamShape s;
-    s.width = width;
-    s.height = height;
-    s.components = components;
-    s.codeBlockWidthLog2 = s.codeBlockHeightLog2 = codeBlockLog2;
-    return s;
-}
+using streams::shapeOf;
 
 streams::Jp2Boxes paletteBoxes(uint32_t columns, uint32_t colourSpace)
 {
@@ -54,43 +45,44 @@ int main(int argc, char** argv)
         std::vector<uint8_t> data;
     };
     std::vector<Seed> seeds;
-    seeds.push_back({"8192x8192_codeblocks_4x4.j2k", streams::emptyCodestream(shape(8192, 8192, 1, 2))});
-    seeds.push_back({"2048x2048_16_components_codeblocks_4x4.j2k", streams::emptyCodestream(shape(2048, 2048, 16, 2))});
-    seeds.push_back({"2048x2048_4_components_codeblocks_4x4.j2k", streams::emptyCodestream(shape(2048, 2048, 4, 2))});
-    seeds.push_back({"2048x2048_1_component_codeblocks_4x4.j2k", streams::emptyCodestream(shape(2048, 2048, 1, 2))});
+    seeds.push_back({"8192x8192_codeblocks_4x4.j2k", streams::emptyCodestream(shapeOf(8192, 8192, 1, 2))});
+    seeds.push_back(
+        {"2048x2048_16_components_codeblocks_4x4.j2k", streams::emptyCodestream(shapeOf(2048, 2048, 16, 2))});
+    seeds.push_back({"2048x2048_4_components_codeblocks_4x4.j2k", streams::emptyCodestream(shapeOf(2048, 2048, 4, 2))});
+    seeds.push_back({"2048x2048_1_component_codeblocks_4x4.j2k", streams::emptyCodestream(shapeOf(2048, 2048, 1, 2))});
     seeds.push_back({"1024x1024_palette_255_columns.jp2",
-                     streams::jp2File(streams::emptyCodestream(shape(1024, 1024, 1, 6)), paletteBoxes(255, 16))});
+                     streams::jp2File(streams::emptyCodestream(shapeOf(1024, 1024, 1, 6)), paletteBoxes(255, 16))});
     {
-        auto s = shape(4096, 4096, 1, 6);
+        auto s = shapeOf(4096, 4096, 1, 6);
         s.precinctLog2.assign(s.levels + 1, 1);
         s.withPackets = false;
         seeds.push_back({"4096x4096_codeblocks_1x1.j2k", streams::emptyCodestream(s)});
     }
     {
-        auto s = shape(128, 128, 16, 6);
+        auto s = shapeOf(128, 128, 16, 6);
         s.tileWidth = s.tileHeight = 1;
         s.levels = 0;
         s.writtenTiles = 1;  // the cost follows from the main header
         seeds.push_back({"16384_tiles_16_components.j2k", streams::emptyCodestream(s)});
     }
     {
-        auto s = shape(256, 256, 16, 6);
+        auto s = shapeOf(256, 256, 16, 6);
         s.layers = 65535;
         s.levels = 32;
         s.withPackets = false;
         seeds.push_back({"65535_layers_33_resolutions.j2k", streams::emptyCodestream(s)});
     }
     {
-        auto s = shape(8192, 8192, 1, 6);
+        auto s = shapeOf(8192, 8192, 1, 6);
         s.tilePartCodeBlockLog2 = 2;
         seeds.push_back({"tile_part_switches_to_codeblocks_4x4.j2k", streams::emptyCodestream(s)});
     }
     {
-        auto s = shape(64, 64, 1, 6);
+        auto s = shapeOf(64, 64, 1, 6);
         s.precision = 38;
         seeds.push_back({"38_bit_samples.j2k", streams::emptyCodestream(s)});
     }
-    const auto index = streams::emptyCodestream(shape(64, 64, 1, 6));
+    const auto index = streams::emptyCodestream(shapeOf(64, 64, 1, 6));
     seeds.push_back({"64x64_palette_rgb.jp2", streams::jp2File(index, paletteBoxes(3, 16))});
     {
         auto boxes = paletteBoxes(4, 16);
@@ -98,9 +90,9 @@ int main(int argc, char** argv)
         seeds.push_back({"64x64_palette_alpha_bgr_definitions.jp2", streams::jp2File(index, boxes)});
     }
     seeds.push_back({"64x64_palette_grey.jp2", streams::jp2File(index, paletteBoxes(1, 17))});
-    seeds.push_back({"64x64_16_components.j2k", streams::emptyCodestream(shape(64, 64, 16, 6))});
+    seeds.push_back({"64x64_16_components.j2k", streams::emptyCodestream(shapeOf(64, 64, 16, 6))});
     {
-        auto s = shape(64, 64, 3, 5);
+        auto s = shapeOf(64, 64, 3, 5);
         s.componentTransform = true;
         s.precision = 12;
         s.tileWidth = s.tileHeight = 16;

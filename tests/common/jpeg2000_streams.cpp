@@ -119,6 +119,16 @@ uint64_t packetsInTile(const StreamShape& shape, uint64_t x0, uint64_t y0, uint6
 
 }  // namespace
 
+StreamShape shapeOf(uint32_t width, uint32_t height, uint32_t components, uint32_t codeBlockLog2)
+{
+    StreamShape s;
+    s.width = width;
+    s.height = height;
+    s.components = components;
+    s.codeBlockWidthLog2 = s.codeBlockHeightLog2 = codeBlockLog2;
+    return s;
+}
+
 std::vector<uint8_t> emptyCodestream(const StreamShape& shape)
 {
     Bytes out;

@@ -4,7 +4,7 @@
 // size, components, tiles, resolution levels, code-block and precinct sizes, quality layers. The code
 // streams carry only empty packets (one zero byte each), so they are tiny whatever their size and
 // decode to a flat picture; JP2 files wrap any code stream with a colour space, palette, component
-// mapping and channel definitions. fuzz/make_jpeg2000_corpus.py writes the same shapes as seeds.
+// mapping and channel definitions. fuzz/make_jpeg2000_corpus.cpp writes the same shapes as seeds.
 
 #include <cstdint>
 #include <vector>
@@ -37,6 +37,10 @@ struct StreamShape {
     /// Tile-parts written at most (one per tile, in order); fewer than the tiles cuts the stream short.
     uint32_t writtenTiles = UINT32_MAX;
 };
+
+/// The shape of a `width` x `height` picture of `components` components with square code-blocks of
+/// 2^`codeBlockLog2` samples a side; everything else as StreamShape's defaults.
+StreamShape shapeOf(uint32_t width, uint32_t height, uint32_t components, uint32_t codeBlockLog2);
 
 /// A raw code stream of `shape`: SOC, SIZ, COD, QCD, then per tile SOT, SOD and the tile's packets, EOC.
 std::vector<uint8_t> emptyCodestream(const StreamShape& shape);

@@ -15,21 +15,12 @@ namespace {
 using namespace tarn::test::ajpeg2000;
 using tarncodecs::_private::Jpeg2000Decoder;
 namespace streams = tarn::test::jpeg2000;
+using streams::shapeOf;
 
 std::unique_ptr<tarncodecs::EncodedFrame> unitOf(const std::vector<uint8_t>& bytes)
 {
     return std::make_unique<tarncodecs::EncodedFrame>(
         tarncodecs::Buffer::copyOf(bytes.data(), static_cast<uint32_t>(bytes.size())), tarncodecs::JPEG2000);
-}
-
-streams::StreamShape shape(uint32_t width, uint32_t height, uint32_t components, uint32_t codeBlockLog2)
-{
-    streams::StreamShape s;
-    s.width = width;
-    s.height = height;
-    s.components = components;
-    s.codeBlockWidthLog2 = s.codeBlockHeightLog2 = codeBlockLog2;
-    return s;
 }
 
 struct HostileCase {
@@ -43,11 +34,11 @@ std::vector<HostileCase> hostileCases()
 {
     std::vector<HostileCase> cases;
     cases.push_back({"8192 x 8192, 1 component, 4 x 4 code-blocks, empty packets",
-                     streams::emptyCodestream(shape(8192, 8192, 1, 2)), AJ2K_ERR_LIMIT, AJ2K_ERR_LIMIT});
+                     streams::emptyCodestream(shapeOf(8192, 8192, 1, 2)), AJ2K_ERR_LIMIT, AJ2K_ERR_LIMIT});
     for (uint32_t components : {4u, 16u}) {
         cases.push_back({components == 4 ? "2048 x 2048, 4 components, 4 x 4 code-blocks"
                                          : "2048 x 2048, 16 components, 4 x 4 code-blocks",
-                         streams::emptyCodestream(shape(2048, 2048, components, 2)), AJ2K_ERR_LIMIT, AJ2K_ERR_LIMIT});
+                         streams::emptyCodestream(shapeOf(2048, 2048, components, 2)), AJ2K_ERR_LIMIT, AJ2K_ERR_LIMIT});
     }
     {
         // 1024 x 1024 JP2 whose palette has 255 columns, all mapped to channels.
@@ -57,25 +48,25 @@ std::vector<HostileCase> hostileCases()
             boxes.mappings.push_back({0, true, static_cast<uint8_t>(c)});
         }
         cases.push_back({"1024 x 1024 JP2 with a 255-column palette",
-                         streams::jp2File(streams::emptyCodestream(shape(1024, 1024, 1, 6)), boxes), AJ2K_ERR_LIMIT,
+                         streams::jp2File(streams::emptyCodestream(shapeOf(1024, 1024, 1, 6)), boxes), AJ2K_ERR_LIMIT,
                          AJ2K_ERR_LIMIT});
     }
     {
         // Precincts of 2 x 2 leave 1 x 1 code-blocks above the lowest resolution.
-        auto s = shape(4096, 4096, 1, 6);
+        auto s = shapeOf(4096, 4096, 1, 6);
         s.precinctLog2.assign(s.levels + 1, 1);
         cases.push_back(
             {"4096 x 4096 with 1 x 1 code-blocks", streams::emptyCodestream(s), AJ2K_ERR_LIMIT, AJ2K_ERR_LIMIT});
     }
     {
-        auto s = shape(128, 128, 16, 6);
+        auto s = shapeOf(128, 128, 16, 6);
         s.tileWidth = s.tileHeight = 1;
         s.levels = 0;
         s.writtenTiles = 1;  // the cost follows from the main header
         cases.push_back({"16384 tiles of 16 components", streams::emptyCodestream(s), AJ2K_ERR_LIMIT, AJ2K_ERR_LIMIT});
     }
     {
-        auto s = shape(256, 256, 16, 6);
+        auto s = shapeOf(256, 256, 16, 6);
         s.layers = 65535;
         s.levels = 32;
         s.withPackets = false;
@@ -84,14 +75,14 @@ std::vector<HostileCase> hostileCases()
     }
     {
         // A harmless main header; every tile-part header switches to 4 x 4 code-blocks.
-        auto s = shape(8192, 8192, 1, 6);
+        auto s = shapeOf(8192, 8192, 1, 6);
         s.tilePartCodeBlockLog2 = 2;
         cases.push_back({"tile-part headers switching to 4 x 4 code-blocks", streams::emptyCodestream(s),
                          AJ2K_ERR_LIMIT, AJ2K_ERR_LIMIT});
     }
     {
         // OpenJPEG copies the main header's transform records into every tile.
-        auto s = shape(1024, 1024, 1, 6);
+        auto s = shapeOf(1024, 1024, 1, 6);
         s.tileWidth = s.tileHeight = 16;
         s.transformSegmentBytes = 48 * 1024;
         s.writtenTiles = 1;
@@ -99,7 +90,7 @@ std::vector<HostileCase> hostileCases()
                          AJ2K_ERR_LIMIT, AJ2K_ERR_LIMIT});
     }
     {
-        auto s = shape(1024, 1024, 1, 6);
+        auto s = shapeOf(1024, 1024, 1, 6);
         s.precision = 38;
         cases.push_back({"38-bit samples", streams::emptyCodestream(s), AJ2K_ERR_UNSUPPORTED, AJ2K_ERR_UNSUPPORTED});
     }
@@ -108,7 +99,7 @@ std::vector<HostileCase> hostileCases()
     for (uint32_t components : {3u, 16u}) {
         cases.push_back({components == 3 ? "8192 x 8192, 3 components at full size"
                                          : "8192 x 8192, 16 components at full size",
-                         streams::emptyCodestream(shape(8192, 8192, components, 6)), AJ2K_OK, AJ2K_ERR_LIMIT});
+                         streams::emptyCodestream(shapeOf(8192, 8192, components, 6)), AJ2K_OK, AJ2K_ERR_LIMIT});
     }
     return cases;
 }
@@ -149,30 +140,30 @@ TEST(Jpeg2000Budget, LegitimateLargeShapesDecode)
         streams::StreamShape shape;
         uint32_t reduction;
     };
-    auto uhd = shape(4096, 2160, 3, 5);
+    auto uhd = shapeOf(4096, 2160, 3, 5);
     uhd.precision = 16;
     auto tiled = uhd;
     tiled.tileWidth = tiled.tileHeight = 512;
-    auto large = shape(8192, 8192, 3, 6);
-    auto p0_05 = shape(1024, 1024, 4, 5);
+    auto large = shapeOf(8192, 8192, 3, 6);
+    auto p0_05 = shapeOf(1024, 1024, 4, 5);
     p0_05.chromaDx = p0_05.chromaDy = 2;
     p0_05.levels = 6;
     p0_05.layers = 7;
-    auto p0_07 = shape(2048, 2048, 3, 6);
+    auto p0_07 = shapeOf(2048, 2048, 3, 6);
     p0_07.precision = 12;
     p0_07.isSigned = true;
     p0_07.tileWidth = p0_07.tileHeight = 128;
     p0_07.levels = 3;
     p0_07.layers = 8;
-    auto p0_08 = shape(513, 3072, 3, 6);
+    auto p0_08 = shapeOf(513, 3072, 3, 6);
     p0_08.precision = 12;
     p0_08.levels = 7;
     p0_08.layers = 30;
-    auto p1_04 = shape(1024, 1024, 1, 6);
+    auto p1_04 = shapeOf(1024, 1024, 1, 6);
     p1_04.precision = 12;
     p1_04.tileWidth = p1_04.tileHeight = 128;
     p1_04.levels = 3;
-    auto p1_05 = shape(529, 524, 3, 6);
+    auto p1_05 = shapeOf(529, 524, 3, 6);
     p1_05.codeBlockHeightLog2 = 3;
     p1_05.tileWidth = p1_05.tileHeight = 37;
     p1_05.levels = 7;

@@ -6,18 +6,10 @@
 
 #include <openjpeg.h>
 
+#include "platform/ajpeg2000/src/openjpeg_ptr.h"
+
 namespace tarn::test {
 namespace {
-
-struct CodecDeleter {
-    void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
-};
-struct StreamDeleter {
-    void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
-};
-struct ImageDeleter {
-    void operator()(opj_image_t* image) const { opj_image_destroy(image); }
-};
 
 /// The encoder's output: bytes written at a position that seeks may move back.
 struct Sink {
@@ -61,7 +53,7 @@ std::vector<uint8_t> encodeLossless(uint32_t width, uint32_t height, const std::
         component.h = height;
         component.prec = precision;
     }
-    std::unique_ptr<opj_image_t, ImageDeleter> image(
+    ajpeg2000::ImagePtr image(
         opj_image_create(static_cast<OPJ_UINT32>(planes.size()), parameters.data(), OPJ_CLRSPC_UNSPECIFIED));
     if (!image)
         return {};
@@ -80,11 +72,11 @@ std::vector<uint8_t> encodeLossless(uint32_t width, uint32_t height, const std::
     while (settings.numresolution < 6 && (std::min(width, height) >> settings.numresolution) > 0)
         ++settings.numresolution;
 
-    std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_compress(OPJ_CODEC_J2K));
+    ajpeg2000::CodecPtr codec(opj_create_compress(OPJ_CODEC_J2K));
     if (!codec || !opj_setup_encoder(codec.get(), &settings, image.get()))
         return {};
     Sink sink;
-    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(1u << 16, OPJ_FALSE));
+    ajpeg2000::StreamPtr stream(opj_stream_create(1u << 16, OPJ_FALSE));
     opj_stream_set_user_data(stream.get(), &sink, nullptr);
     opj_stream_set_write_function(stream.get(), writeBytes);
     opj_stream_set_skip_function(stream.get(), skipBytes);

@@ -6,18 +6,10 @@
 
 #include <openjpeg.h>
 
+#include "platform/ajpeg2000/src/openjpeg_ptr.h"
+
 namespace tarn::test {
 namespace {
-
-struct CodecDeleter {
-    void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
-};
-struct StreamDeleter {
-    void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
-};
-struct ImageDeleter {
-    void operator()(opj_image_t* image) const { opj_image_destroy(image); }
-};
 
 bool endsWith(const std::string& text, const std::string& suffix)
 {
@@ -51,17 +43,17 @@ double sample8(const opj_image_comp_t& component, uint32_t x, uint32_t y)
 Yuv422Picture referenceDecode(const std::string& path, uint32_t reduction)
 {
     Yuv422Picture picture;
-    std::unique_ptr<opj_codec_t, CodecDeleter> codec(
+    ajpeg2000::CodecPtr codec(
         opj_create_decompress(endsWith(path, ".jp2") ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     parameters.cp_reduce = reduction;
-    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE));
+    ajpeg2000::StreamPtr stream(opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE));
     if (!codec || !stream || !opj_setup_decoder(codec.get(), &parameters))
         return picture;
     opj_image_t* raw = nullptr;
     const bool headerRead = opj_read_header(stream.get(), codec.get(), &raw);
-    std::unique_ptr<opj_image_t, ImageDeleter> image(raw);
+    ajpeg2000::ImagePtr image(raw);
     if (!headerRead || !opj_decode(codec.get(), stream.get(), image.get()) ||
         !opj_end_decompress(codec.get(), stream.get()))
         return picture;

@@ -19,6 +19,7 @@
 namespace {
 
 namespace streams = tarn::test::jpeg2000;
+using streams::shapeOf;
 using tarn::test::AllocationCounter;
 
 // As many threads as the back end gives its handles.
@@ -69,16 +70,6 @@ Measured decodeMeasured(const std::vector<uint8_t>& data, uint32_t reduction)
     return measured;
 }
 
-streams::StreamShape shape(uint32_t width, uint32_t height, uint32_t components, uint32_t codeBlockLog2)
-{
-    streams::StreamShape s;
-    s.width = width;
-    s.height = height;
-    s.components = components;
-    s.codeBlockWidthLog2 = s.codeBlockHeightLog2 = codeBlockLog2;
-    return s;
-}
-
 std::string megabytes(int64_t bytes)
 {
     return std::to_string(bytes / 1000000) + " MB";
@@ -88,7 +79,7 @@ std::string megabytes(int64_t bytes)
 // takes 4 MB of samples, whatever else the decode needs.
 TEST(Jpeg2000Memory, TheCounterSeesOpenJpegsAllocations)
 {
-    const Measured measured = decodeMeasured(streams::emptyCodestream(shape(1024, 1024, 1, 6)), 0);
+    const Measured measured = decodeMeasured(streams::emptyCodestream(shapeOf(1024, 1024, 1, 6)), 0);
     ASSERT_EQ(measured.status, AJ2K_OK);
     const int64_t planes = 1024 * 1024 * 2;
     EXPECT_GE(measured.peak, planes + 1024 * 1024 * 4);
@@ -102,20 +93,20 @@ TEST(Jpeg2000Memory, TheComputedCostBoundsWhatADecodeAllocates)
         uint32_t reduction;
     };
     std::vector<Case> cases;
-    cases.push_back({"2048 x 2048, 4 x 4 code-blocks", streams::emptyCodestream(shape(2048, 2048, 1, 2)), 0});
-    cases.push_back({"the same at reduction 2", streams::emptyCodestream(shape(2048, 2048, 1, 2)), 2});
+    cases.push_back({"2048 x 2048, 4 x 4 code-blocks", streams::emptyCodestream(shapeOf(2048, 2048, 1, 2)), 0});
+    cases.push_back({"the same at reduction 2", streams::emptyCodestream(shapeOf(2048, 2048, 1, 2)), 2});
     {
-        auto s = shape(1024, 1024, 3, 3);
+        auto s = shapeOf(1024, 1024, 3, 3);
         s.chromaDx = s.chromaDy = 2;
         cases.push_back({"1024 x 1024 4:2:0, 8 x 8 code-blocks", streams::emptyCodestream(s), 0});
     }
     {
-        auto s = shape(512, 512, 1, 6);
+        auto s = shapeOf(512, 512, 1, 6);
         s.precinctLog2.assign(s.levels + 1, 1);
         cases.push_back({"512 x 512, 2 x 2 precincts (1 x 1 code-blocks)", streams::emptyCodestream(s), 0});
     }
     {
-        auto s = shape(2048, 2048, 3, 6);
+        auto s = shapeOf(2048, 2048, 3, 6);
         s.precision = 12;
         s.tileWidth = s.tileHeight = 128;
         s.levels = 3;
@@ -123,14 +114,14 @@ TEST(Jpeg2000Memory, TheComputedCostBoundsWhatADecodeAllocates)
         cases.push_back({"2048 x 2048 x 3, 12 bits, 128 x 128 tiles, 8 layers", streams::emptyCodestream(s), 0});
     }
     {
-        auto s = shape(513, 3072, 3, 6);
+        auto s = shapeOf(513, 3072, 3, 6);
         s.precision = 12;
         s.levels = 7;
         s.layers = 30;
         cases.push_back({"513 x 3072 x 3, 7 levels, 30 layers", streams::emptyCodestream(s), 0});
     }
     {
-        auto s = shape(529, 524, 3, 6);
+        auto s = shapeOf(529, 524, 3, 6);
         s.codeBlockHeightLog2 = 3;
         s.tileWidth = s.tileHeight = 37;
         s.levels = 7;
@@ -139,24 +130,24 @@ TEST(Jpeg2000Memory, TheComputedCostBoundsWhatADecodeAllocates)
                          streams::emptyCodestream(s), 0});
     }
     {
-        auto s = shape(512, 512, 1, 6);
+        auto s = shapeOf(512, 512, 1, 6);
         s.layers = 400;
         s.precinctLog2.assign(s.levels + 1, 5);
         cases.push_back({"512 x 512, 400 layers, 32 x 32 precincts", streams::emptyCodestream(s), 0});
     }
     {
-        auto s = shape(1024, 1024, 1, 6);
+        auto s = shapeOf(1024, 1024, 1, 6);
         s.tilePartCodeBlockLog2 = 3;
         cases.push_back({"tile-part header with 8 x 8 code-blocks", streams::emptyCodestream(s), 0});
     }
     {
-        auto s = shape(4096, 2160, 3, 5);
+        auto s = shapeOf(4096, 2160, 3, 5);
         s.precision = 16;
         cases.push_back({"4096 x 2160 4:4:4, 16 bits, reduction 1", streams::emptyCodestream(s), 1});
     }
-    cases.push_back({"16 components, 1024 x 1024", streams::emptyCodestream(shape(1024, 1024, 16, 6)), 0});
+    cases.push_back({"16 components, 1024 x 1024", streams::emptyCodestream(shapeOf(1024, 1024, 16, 6)), 0});
     {
-        auto s = shape(1024, 1024, 1, 6);
+        auto s = shapeOf(1024, 1024, 1, 6);
         s.tileWidth = s.tileHeight = 16;
         s.transformSegmentBytes = 16 * 1024;
         cases.push_back({"4096 tiles repeating 16 KB of transform records", streams::emptyCodestream(s), 0});
@@ -180,28 +171,28 @@ TEST(Jpeg2000Memory, TheLargestAcceptedShapesStayUnderTheBudget)
 {
     struct Family {
         const char* name;
-        std::function<streams::StreamShape(uint32_t)> shapeOf;
+        std::function<streams::StreamShape(uint32_t)> shapeAt;
         uint32_t smallest, largest, step;
     };
     const std::vector<Family> families = {
-        {"4 x 4 code-blocks, 2048 wide", [](uint32_t h) { return shape(2048, h, 1, 2); }, 64, 8192, 16},
+        {"4 x 4 code-blocks, 2048 wide", [](uint32_t h) { return shapeOf(2048, h, 1, 2); }, 64, 8192, 16},
         {"decoded samples: 4096 wide, 3 components of 16 bits",
          [](uint32_t h) {
-             auto s = shape(4096, h, 3, 6);
+             auto s = shapeOf(4096, h, 3, 6);
              s.precision = 16;
              return s;
          },
          64, 8192, 16},
         {"1 x 1 code-blocks, 1024 wide",
          [](uint32_t h) {
-             auto s = shape(1024, h, 1, 6);
+             auto s = shapeOf(1024, h, 1, 6);
              s.precinctLog2.assign(s.levels + 1, 1);
              return s;
          },
          16, 8192, 8},
         {"8 x 8 tiles of 16 components, 1024 wide",
          [](uint32_t h) {
-             auto s = shape(1024, h, 16, 6);
+             auto s = shapeOf(1024, h, 16, 6);
              s.tileWidth = s.tileHeight = 8;
              s.levels = 2;
              return s;
@@ -209,7 +200,7 @@ TEST(Jpeg2000Memory, TheLargestAcceptedShapesStayUnderTheBudget)
          8, 1024, 8},
         {"quality layers, 64 x 64 with 4 x 4 precincts and 33 resolutions",
          [](uint32_t layers) {
-             auto s = shape(64, 64, 1, 6);
+             auto s = shapeOf(64, 64, 1, 6);
              s.levels = 32;
              s.precinctLog2.assign(s.levels + 1, 2);
              s.layers = layers;
@@ -220,7 +211,7 @@ TEST(Jpeg2000Memory, TheLargestAcceptedShapesStayUnderTheBudget)
     for (const Family& family : families) {
         SCOPED_TRACE(family.name);
         auto fits = [&](uint32_t value) {
-            return estimate(streams::emptyCodestream(family.shapeOf(value)), 0).total() <= AJ2K_MAX_DECODE_BYTES;
+            return estimate(streams::emptyCodestream(family.shapeAt(value)), 0).total() <= AJ2K_MAX_DECODE_BYTES;
         };
         ASSERT_TRUE(fits(family.smallest));
         ASSERT_FALSE(fits(family.largest));
@@ -229,11 +220,11 @@ TEST(Jpeg2000Memory, TheLargestAcceptedShapesStayUnderTheBudget)
             const uint32_t middle = accepted + (refused - accepted) / 2 / family.step * family.step;
             (fits(middle) ? accepted : refused) = middle;
         }
-        const auto worst = streams::emptyCodestream(family.shapeOf(accepted));
+        const auto worst = streams::emptyCodestream(family.shapeAt(accepted));
         const Measured measured = decodeMeasured(worst, 0);
         EXPECT_EQ(measured.status, AJ2K_OK) << "parameter " << accepted;
         EXPECT_LE(measured.peak, int64_t(AJ2K_MAX_DECODE_BYTES)) << "measured " << megabytes(measured.peak);
-        EXPECT_EQ(decodeMeasured(streams::emptyCodestream(family.shapeOf(refused)), 0).status, AJ2K_ERR_LIMIT);
+        EXPECT_EQ(decodeMeasured(streams::emptyCodestream(family.shapeAt(refused)), 0).status, AJ2K_ERR_LIMIT);
         std::printf("[ worst    ] %s: parameter %u, peak %s of %s computed\n", family.name, accepted,
                     megabytes(measured.peak).c_str(), megabytes(int64_t(estimate(worst, 0).total())).c_str());
     }
@@ -254,9 +245,9 @@ TEST(Jpeg2000Memory, OnlyTheComponentsTheOutputReadsAreDecoded)
         const char* name;
         std::vector<uint8_t> data;
     };
-    const auto indices = streams::emptyCodestream(shape(kSide, kSide, 1, 6));
+    const auto indices = streams::emptyCodestream(shapeOf(kSide, kSide, 1, 6));
     const std::vector<Case> cases = {
-        {"a code stream of 16 components", streams::emptyCodestream(shape(kSide, kSide, 16, 6))},
+        {"a code stream of 16 components", streams::emptyCodestream(shapeOf(kSide, kSide, 16, 6))},
         {"a JP2 whose palette has 16 columns", streams::jp2File(indices, palette)},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Reads the boxes of a JP2 file that decide which channels an image has and what they mean: the colour
-// specification, the palette, the component mapping and the channel definitions, and where the code
+// space box, the palette, the component mapping and the channel definitions, and where the code
 // stream lies. The palette stays in the caller's data; nothing is expanded.
 
 #include <cstddef>
