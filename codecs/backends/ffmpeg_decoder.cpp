@@ -50,12 +50,6 @@ AVPixelFormat choosePixelFormat(AVCodecContext* context, const AVPixelFormat* of
     return avcodec_default_get_format(context, offered);
 }
 
-// The levels a decoded picture keeps: a YUV or gray picture keeps its samples (and so its range); one
-// converted from RGB is written in studio range.
-tarn::ColorRange keptRange(const tarn::planes::SwsSource& source)
-{
-    return tarn::planes::hasColorRange(source.format) ? source.range : tarn::ColorRange::Studio;
-}
 
 }  // namespace
 
@@ -204,7 +198,7 @@ void FFmpegDecoder::receiveFrames(DecodedFrames& result, int& lastResult)
                                                       PixelYUV420P);
         // The samples stay as decoded (full-range pictures are not squeezed into studio range); the frame
         // says which range they are in.
-        decoded->setColorRange(keptRange(source));
+        decoded->setColorRange(tarn::planes::keptRange(source));
         // The decoder's planes, bounded by the buffers that hold them, into the new frame's planes.
         tarn::planes::SwsTarget target;
         const bool converted =

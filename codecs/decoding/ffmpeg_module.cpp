@@ -141,11 +141,10 @@ VideoFrame FFmpegModule::Private::convert(const AVFrame& picture)
     if (!planes::swsReadable(source.format) || !planes::sizeAccepted(width, height))
         return VideoFrame();
 
-    // The module hands out studio-range pictures: a full-range picture (Motion JPEG, a stream flagged full
-    // range) is converted to studio levels here, and the frame says Studio, so it renders as the Decoder's
-    // full-range frame of the same picture does.
+    // As Decoder does: the samples keep their levels (a full-range picture is not squeezed into studio
+    // range, which would cost precision) and the frame says which range they are in.
     VideoFrame frame(width, height, VideoFrame::Format_YUV420P, paddedProperties(width));
-    frame.setColorRange(ColorRange::Studio);
+    frame.setColorRange(planes::keptRange(source));
     if (!frame.map(VideoFrame::ReadWrite))
         return VideoFrame();  // the planes could not be allocated
     planes::SwsTarget target;

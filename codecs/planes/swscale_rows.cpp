@@ -192,6 +192,11 @@ SwsContext* swsCachedContext(SwsCache& cache, int sourceWidth, int sourceHeight,
     return cache.m_context.get();
 }
 
+ColorRange keptRange(const SwsSource& source)
+{
+    return hasColorRange(source.format) ? source.range : ColorRange::Studio;
+}
+
 SwsContext* swsCachedContext(SwsCache& cache, const SwsSource& source, const SwsTarget& target, int flags)
 {
     return swsCachedContext(cache, source.width, source.height, source.format, source.range, target.width,

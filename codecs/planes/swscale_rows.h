@@ -127,6 +127,10 @@ struct SwsTarget {
     ColorRange range = ColorRange::Studio;  ///< levels the YUV or gray samples are written in
 };
 
+/// The range a YUV or gray picture converted from `source` keeps its samples' levels in: the source's own
+/// for a YUV or gray source, studio for an RGB one (what libswscale writes from RGB by default).
+ColorRange keptRange(const SwsSource& source);
+
 /// swsCachedContext for the sizes, formats and ranges of two pictures.
 SwsContext* swsCachedContext(SwsCache& cache, const SwsSource& source, const SwsTarget& target, int flags);
 
