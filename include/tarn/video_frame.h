@@ -212,7 +212,8 @@ public:
     /// VideoFrameQt::scaleTo; false when either handle is null.
     bool scaleTo(VideoFrame& target, ScaleContext& context, int x, int y, int w, int h) const;
     bool scaleTo(VideoFrame& target, int x, int y, int w, int h) const;  ///< As above with a one-call context.
-    /// Blends `overlay` into this frame at (x, y); false on every refusal, both frames left unmapped.
+    /// Blends `overlay` into this frame at (x, y); false on every refusal, both frames left unmapped. An
+    /// overlay in the other colour range is taken to this frame's levels first (the overlay is not changed).
     bool alphaBlending(int x, int y, const VideoFrame& overlay, int alpha);
     void fillRgb(unsigned int rgb, const tarn::Rect& rect);  ///< See VideoFrameQt::fillRgb.
     /// Clips the rectangle to the frame first.

@@ -139,5 +139,32 @@ TEST(ColorRangeConversion, ImagesAndFramesMeetInTheFramesRange)
     }
 }
 
+// An overlay in the other range is blended at the target's levels: a studio-range caption (white 235)
+// copied into a full-range picture is white there (255), and the overlay itself is left as it was.
+TEST(ColorRangeConversion, BlendingTakesTheOverlayToTheTargetsLevels)
+{
+    struct Case {
+        const char* name;
+        ColorRange overlayRange;
+        Levels overlay;
+        ColorRange targetRange;
+        Levels blended;
+    };
+    const Case cases[] = {
+        {"studio white into full", ColorRange::Studio, {235, 240, 16}, ColorRange::Full, {255, 255, 0}},
+        {"full white into studio", ColorRange::Full, {255, 255, 0}, ColorRange::Studio, {235, 240, 16}},
+        {"same range", ColorRange::Full, {255, 255, 0}, ColorRange::Full, {255, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoFrame target = flatFrame(16, 8, c.targetRange, {128, 128, 128});
+        VideoFrame overlay = withoutAlpha(flatFrame(16, 8, c.overlayRange, c.overlay));
+        overlay.setColorRange(c.overlayRange);  // a frame made from planes is studio until it is told
+        ASSERT_TRUE(target.alphaBlending(0, 0, overlay, 255));
+        expectLevels(target, c.blended, 0);
+        expectLevels(overlay, c.overlay, 0);
+    }
+}
+
 }  // namespace
 }  // namespace tarn
