@@ -1,8 +1,9 @@
-// Decoder::decode on a 1080p H.264 clip against a plain libavcodec send/receive loop over the same packets,
-// and the cost of copying and destroying a VideoFrame handle.
+// Decoder::decode on 1080p H.264 and Motion JPEG clips against a plain libavcodec send/receive loop over
+// the same packets, and the cost of copying and destroying a VideoFrame handle.
 //
-// Two clips, made by the ffmpeg tool at start-up in /tmp (not committed), both 1920x1080 with 2 B-frames:
-// a clean synthetic pattern and a camera-like stream with noise.
+// Clips made by the ffmpeg tool at start-up in /tmp (not committed), all 1920x1080: H.264 with 2 B-frames
+// as a clean synthetic pattern and as a camera-like stream with noise, and a camera-like full-range Motion
+// JPEG stream (yuvj420p, whose pictures Decoder keeps in full range and labels so).
 
 #include <benchmark/benchmark.h>
 
@@ -62,14 +63,33 @@ const Packets& cameraClip()
     return packets;
 }
 
-void BM_DecoderDecode1080pH264(benchmark::State& state, const Packets& (*clip)())
+// What Motion JPEG cameras send at 1080p: full-range JPEG pictures of a noisy moving pattern, about
+// 200 KB each.
+const Packets& cameraMjpegClip()
+{
+    static const Packets packets =
+        readClip("/tmp/tarn_decoder_bench_1080p_camera.mjpeg",
+                 "-f lavfi -i testsrc2=size=1920x1080:rate=25 -vf noise=alls=4:allf=t -frames:v 30 -c:v mjpeg "
+                 "-q:v 5 -pix_fmt yuvj420p -f mjpeg");
+    return packets;
+}
+
+struct Codec {
+    unsigned char letter;
+    tarncodecs::CodecKind kind;
+    AVCodecID id;
+};
+constexpr Codec kH264{'h', tarncodecs::H264, AV_CODEC_ID_H264};
+constexpr Codec kMjpeg{'j', tarncodecs::MJPEG, AV_CODEC_ID_MJPEG};
+
+void decoderDecode(benchmark::State& state, const Packets& (*clip)(), const Codec& codec)
 {
     Packets packets = clip();
     if (packets.empty()) {
         state.SkipWithError("could not make the 1080p clip");
         return;
     }
-    Decoder decoder('h', 0);
+    Decoder decoder(codec.letter, 0);
     std::vector<tarn::VideoFrame> frames;
     int64_t pictures = 0;
     for (auto _ : state) {
@@ -86,19 +106,19 @@ void BM_DecoderDecode1080pH264(benchmark::State& state, const Packets& (*clip)()
 }
 
 // The back end alone (createCodecDecoder), without the front end's frames: shows where the cost lies.
-void BM_CodecDecoderDecode1080pH264(benchmark::State& state, const Packets& (*clip)())
+void codecDecoderDecode(benchmark::State& state, const Packets& (*clip)(), const Codec& kind)
 {
     Packets packets = clip();
     if (packets.empty()) {
         state.SkipWithError("could not make the 1080p clip");
         return;
     }
-    auto codec = tarncodecs::createCodecDecoder(tarncodecs::H264, false);
+    auto codec = tarncodecs::createCodecDecoder(kind.kind, false);
     int64_t pictures = 0;
     for (auto _ : state) {
         for (auto& packet : packets) {
             auto unit = std::make_unique<tarncodecs::EncodedFrame>(
-                tarncodecs::Buffer::wrap(packet.data(), uint32_t(packet.size())), tarncodecs::H264);
+                tarncodecs::Buffer::wrap(packet.data(), uint32_t(packet.size())), kind.kind);
             pictures += int64_t(codec->decode(std::move(unit)).size());
         }
         pictures += int64_t(codec->flush().size());
@@ -107,7 +127,7 @@ void BM_CodecDecoderDecode1080pH264(benchmark::State& state, const Packets& (*cl
 }
 
 // The same decoding without the library: one context, send every packet, receive every frame, drain.
-void BM_LibavcodecSendReceive1080pH264(benchmark::State& state, const Packets& (*clip)())
+void libavcodecSendReceive(benchmark::State& state, const Packets& (*clip)(), const Codec& kind)
 {
     Packets packets = clip();
     if (packets.empty()) {
@@ -116,10 +136,10 @@ void BM_LibavcodecSendReceive1080pH264(benchmark::State& state, const Packets& (
     }
     for (auto& packet : packets)  // libavcodec wants zeroed padding after each payload
         packet.resize(packet.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    const AVCodec* codec = avcodec_find_decoder(kind.id);
     ff::CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context || avcodec_open2(context.get(), codec, nullptr) < 0) {
-        state.SkipWithError("could not open the H.264 decoder");
+        state.SkipWithError("could not open the decoder");
         return;
     }
     ff::PacketPtr avPacket(av_packet_alloc());
@@ -145,6 +165,31 @@ void BM_LibavcodecSendReceive1080pH264(benchmark::State& state, const Packets& (
     avPacket->data = nullptr;
     avPacket->size = 0;
     state.counters["frames/s"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate);
+}
+
+void BM_DecoderDecode1080pH264(benchmark::State& state, const Packets& (*clip)())
+{
+    decoderDecode(state, clip, kH264);
+}
+void BM_CodecDecoderDecode1080pH264(benchmark::State& state, const Packets& (*clip)())
+{
+    codecDecoderDecode(state, clip, kH264);
+}
+void BM_LibavcodecSendReceive1080pH264(benchmark::State& state, const Packets& (*clip)())
+{
+    libavcodecSendReceive(state, clip, kH264);
+}
+void BM_DecoderDecode1080pMJPEG(benchmark::State& state, const Packets& (*clip)())
+{
+    decoderDecode(state, clip, kMjpeg);
+}
+void BM_CodecDecoderDecode1080pMJPEG(benchmark::State& state, const Packets& (*clip)())
+{
+    codecDecoderDecode(state, clip, kMjpeg);
+}
+void BM_LibavcodecSendReceive1080pMJPEG(benchmark::State& state, const Packets& (*clip)())
+{
+    libavcodecSendReceive(state, clip, kMjpeg);
 }
 
 // One handle copy and its destruction: the atomic count going up and down, no allocation.
@@ -174,6 +219,11 @@ BENCHMARK_CAPTURE(BM_LibavcodecSendReceive1080pH264, clean, cleanClip)->Unit(ben
 BENCHMARK_CAPTURE(BM_DecoderDecode1080pH264, camera, cameraClip)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK_CAPTURE(BM_CodecDecoderDecode1080pH264, camera, cameraClip)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK_CAPTURE(BM_LibavcodecSendReceive1080pH264, camera, cameraClip)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_DecoderDecode1080pMJPEG, camera, cameraMjpegClip)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_CodecDecoderDecode1080pMJPEG, camera, cameraMjpegClip)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_LibavcodecSendReceive1080pMJPEG, camera, cameraMjpegClip)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 BENCHMARK(BM_VideoFrameCopyDestroy);
 
 BENCHMARK_MAIN();

@@ -3,7 +3,9 @@
 // Qt-frame, decoded-frame and QImage constructors. Each frame then goes through clone (both forms), copy,
 // the fills, alphaBlending (as target and as overlay), scaleTo (both ways), convertToQImage,
 // convertToFormat, qimage2videoFrame, qImageAlphaChannel2videoFrame, FFmpegModule's two conversions and
-// save. Operations must give their own results and never touch memory outside the planes.
+// save. Either frame may say studio or full range, so conversions between ranges (libswscale's and the
+// blend's level tables) are reached too. Operations must give their own results and never touch memory
+// outside the planes.
 //
 // Input: byte 0 picks the constructor, the rest are fields read in order (zeros once used up). Memory
 // that is really allocated stays small (sides up to 64, buffers up to 64 KiB); stated geometry is free to
@@ -273,9 +275,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Keep keep;
     tarn::VideoFrame frame = makeFrame(in, keep);
     paint(frame, in.byte());
-    const int scaleX = in.byte() % 4;
+    const uint8_t scaleXField = in.byte();
+    const int scaleX = scaleXField % 4;
     const int scaleY = in.byte() % 4;
     frame.setScale(scaleX, scaleY);
+    frame.setColorRange(scaleXField & 4 ? tarn::ColorRange::Full : tarn::ColorRange::Studio);
 
     // Deep copies, with caller line widths and alignments (small line widths: they size allocations).
     tarn::BufferProperties properties(static_cast<int>(in.byte()));
@@ -365,7 +369,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Blending and scaling, each way round, with a second fuzzed frame.
     Keep keepOther;
     tarn::VideoFrame other = makeFrame(in, keepOther);
-    paint(other, in.byte());
+    const uint8_t otherSeed = in.byte();
+    paint(other, otherSeed);
+    other.setColorRange(otherSeed & 1 ? tarn::ColorRange::Full : tarn::ColorRange::Studio);
     const int alpha = in.coordinate();
     const int blendX = in.coordinate(), blendY = in.coordinate();
     frame.alphaBlending(blendX, blendY, other, alpha);

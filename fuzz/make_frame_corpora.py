@@ -80,10 +80,10 @@ class Fields:
 # Map modes: 0 not mapped, 1 read-only, 2 write-only, 3 read-write.
 def operations(f, clone_align=16, copy=(0, 0, 20, 20), fill_mode=3, rect=(0, 0, 0, 0), alpha_image=(1, 8, 8),
                image=(0, 6, 6), draw=(0, 0), enlarge=False, module_mode=0, module_at=(0, 0), rendered=(9, 7, 1),
-               render=(0, 0, -1, -1), asked=(0, 0), converted=2, save=False):
+               render=(0, 0, -1, -1), asked=(0, 0), converted=2, save=False, full_range=False):
     """The fields after the first frame, up to the second frame."""
     f.byte(0x33)  # paint
-    f.byte(1).byte(1)  # scale
+    f.byte(5 if full_range else 1).byte(1)  # scale (bit 2 of the first: the frame says full range)
     f.byte(16).byte(0).byte(0).byte(0).byte(0).byte(0).byte(32).byte(32).byte(0)  # clone properties
     f.coordinate(clone_align).byte(1)
     f.byte(copy[2] + 20).byte(copy[3] + 20).coordinate(copy[0]).coordinate(copy[1]).byte(1)
@@ -177,3 +177,7 @@ frame_seed('qimage_borrowed', lambda f: f.byte(10).byte(0).byte(7).byte(7).byte(
 # Drawing that enlarges the frame, and drawing at the right edge.
 frame_seed('draw_enlarging', lambda f: f.consistent_frame(16, 16), image=(2, 21, 13), draw=(10, 7), enlarge=True)
 frame_seed('draw_right_edge', lambda f: f.consistent_frame(48, 16), image=(1, 7, 5), draw=(41, 11))
+# A full-range frame drawn into, rendered, blended with and scaled to and from a studio-range one (the
+# second frame's paint byte is even).
+frame_seed('full_range_with_studio', lambda f: f.consistent_frame(24, 16), full_range=True, blend=(2, 2, 200),
+           scale=(0, 0, -1, -1))

@@ -31,8 +31,10 @@ DecodedFrame convertDecodedFrame(const DecodedFrame& frame, DecodedPixelFormat f
         return DecodedFrame();
 
     DecodedFrame converted(width, height, format);
+    // YUV samples keep their levels (and so the frame's range); RGB has none of its own.
+    converted.setColorRange(frame.colorRange());
     tarn::planes::SwsTarget target;
-    ffmpeg::SwsContextPtr scaler;
+    tarn::planes::SwsCache scaler;
     if (!_private::decodedTarget(converted, target) || !_private::convertPicture(scaler, source, target, 0))
         return DecodedFrame();
     return converted;

@@ -53,7 +53,8 @@ DecodedFrame::DecodedFrame(DecodedFrame&& other) noexcept
       m_height(other.m_height),
       m_pixelFormat(other.m_pixelFormat),
       m_valid(other.m_valid),
-      m_tag(other.m_tag)
+      m_tag(other.m_tag),
+      m_colorRange(other.m_colorRange)
 {
     other.m_planes = emptyPlanes();
     other.m_width = 0;
@@ -61,6 +62,7 @@ DecodedFrame::DecodedFrame(DecodedFrame&& other) noexcept
     other.m_pixelFormat = PixelNone;
     other.m_valid = false;
     other.m_tag = 0;
+    other.m_colorRange = tarn::ColorRange::Studio;
 }
 
 DecodedFrame& DecodedFrame::operator=(DecodedFrame&& other) noexcept
@@ -72,12 +74,14 @@ DecodedFrame& DecodedFrame::operator=(DecodedFrame&& other) noexcept
         m_pixelFormat = other.m_pixelFormat;
         m_valid = other.m_valid;
         m_tag = other.m_tag;
+        m_colorRange = other.m_colorRange;
         other.m_planes = emptyPlanes();
         other.m_width = 0;
         other.m_height = 0;
         other.m_pixelFormat = PixelNone;
         other.m_valid = false;
         other.m_tag = 0;
+        other.m_colorRange = tarn::ColorRange::Studio;
     }
     return *this;
 }

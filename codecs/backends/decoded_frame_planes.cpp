@@ -52,6 +52,7 @@ bool decodedSource(const DecodedFrame& frame, tarn::planes::SwsSource& picture)
     result.format = shape.format;
     result.width = shape.width;
     result.height = shape.height;
+    result.range = frame.colorRange();
     picture = result;
     return true;
 }
@@ -65,6 +66,7 @@ bool decodedTarget(DecodedFrame& frame, tarn::planes::SwsTarget& picture)
     result.format = shape.format;
     result.width = shape.width;
     result.height = shape.height;
+    result.range = frame.colorRange();
     picture = result;
     return true;
 }

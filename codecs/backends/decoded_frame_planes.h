@@ -13,8 +13,9 @@ namespace tarncodecs::_private {
 /// (none, the converted-only values) and for sizes the geometry refuses.
 bool describeDecoded(DecodedPixelFormat format, uint32_t width, uint32_t height, tarn::planes::PictureShape& shape);
 
-/// The frame as a picture libswscale reads / writes. False when the frame is invalid, its format has no
-/// layout, or a plane the layout needs does not hold its rows at its stride inside its buffer.
+/// The frame as a picture libswscale reads / writes, in the frame's colour range. False when the frame is
+/// invalid, its format has no layout, or a plane the layout needs does not hold its rows at its stride
+/// inside its buffer.
 bool decodedSource(const DecodedFrame& frame, tarn::planes::SwsSource& picture);
 bool decodedTarget(DecodedFrame& frame, tarn::planes::SwsTarget& picture);
 

@@ -50,14 +50,6 @@ AVPixelFormat choosePixelFormat(AVCodecContext* context, const AVPixelFormat* of
     return avcodec_default_get_format(context, offered);
 }
 
-AVPixelFormat normalizedSourceFormat(int format)
-{
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    default: return static_cast<AVPixelFormat>(format);
-    }
-}
 
 }  // namespace
 
@@ -65,7 +57,7 @@ struct FFmpegDecoderState {
     ffmpeg::SharedCodecContext current;
     ffmpeg::SharedCodecContext first;
     ffmpeg::SharedCodecContext fallback;
-    ffmpeg::SwsContextPtr scaler;
+    tarn::planes::SwsCache scaler;
     ffmpeg::PacketPtr packet;
     ffmpeg::FramePtr frame;
     bool initialized = false;
@@ -194,20 +186,23 @@ void FFmpegDecoder::receiveFrames(DecodedFrames& result, int& lastResult)
 
         const int width = frame->width;
         const int height = frame->height;
-        const AVPixelFormat sourceFormat = normalizedSourceFormat(frame->format);
+        const auto sourceFormat = static_cast<AVPixelFormat>(frame->format);
         // Frames the scaler cannot read (hardware surfaces, exotic formats) are dropped.
-        if (width <= 0 || height <= 0 || !canConvert(sourceFormat, AV_PIX_FMT_YUV420P)) {
+        tarn::planes::SwsSource source;
+        if (width <= 0 || height <= 0 || !canConvert(sourceFormat, AV_PIX_FMT_YUV420P) ||
+            !tarn::planes::sourceOfFrame(*frame, sourceFormat, source)) {
             av_frame_unref(frame);
             continue;
         }
         auto decoded = std::make_unique<DecodedFrame>(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                                       PixelYUV420P);
+        // The samples stay as decoded (full-range pictures are not squeezed into studio range); the frame
+        // says which range they are in.
+        decoded->setColorRange(tarn::planes::keptRange(source));
         // The decoder's planes, bounded by the buffers that hold them, into the new frame's planes.
-        tarn::planes::SwsSource source;
         tarn::planes::SwsTarget target;
-        const bool converted = tarn::planes::sourceOfFrame(*frame, sourceFormat, source) &&
-                               decodedTarget(*decoded, target) &&
-                               convertPicture(state.scaler, source, target, SWS_BILINEAR);
+        const bool converted =
+            decodedTarget(*decoded, target) && convertPicture(state.scaler, source, target, SWS_BILINEAR);
         if (!converted) {
             av_frame_unref(frame);
             continue;

@@ -85,6 +85,7 @@ DecodedFrames Jpeg2000Decoder::decode(std::unique_ptr<EncodedFrame> unit)
         return frames;
 
     auto frame = std::make_unique<DecodedFrame>(outWidth, outHeight, PixelYUV422P);
+    frame->setColorRange(tarn::ColorRange::Studio);  // the library writes studio-range YUV
     uint8_t* planes[3];
     for (int i = 0; i < 3; ++i) {
         planes[i] = frame->plane(i).data->data();

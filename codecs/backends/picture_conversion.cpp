@@ -28,12 +28,13 @@ bool canConvert(AVPixelFormat source, AVPixelFormat target)
     return tarn::planes::swsReadable(source) && tarn::planes::swsWritable(target);
 }
 
-bool convertPicture(ffmpeg::SwsContextPtr& scaler, const tarn::planes::SwsSource& source,
+bool convertPicture(tarn::planes::SwsCache& scaler, const tarn::planes::SwsSource& source,
                     const tarn::planes::SwsTarget& target, int flags)
 {
     if (source.width != target.width || source.height != target.height || !canConvert(source.format, target.format))
         return false;
-    if (source.format == target.format && isPlanar8Bit(target.format)) {
+    // Same layout and levels: a plain copy.
+    if (source.format == target.format && source.range == target.range && isPlanar8Bit(target.format)) {
         tarn::planes::PictureShape shape;
         if (!tarn::planes::describePicture(target.format, target.width, target.height, shape))
             return false;
@@ -45,10 +46,7 @@ bool convertPicture(ffmpeg::SwsContextPtr& scaler, const tarn::planes::SwsSource
         }
         return true;
     }
-    SwsContext* slot = scaler.release();
-    SwsContext* context = tarn::planes::swsCachedContext(slot, source.width, source.height, source.format,
-                                                         target.width, target.height, target.format, flags);
-    scaler.reset(slot);
+    SwsContext* context = tarn::planes::swsCachedContext(scaler, source, target, flags);
     return context && tarn::planes::swsConvert(context, source, target);
 }
 

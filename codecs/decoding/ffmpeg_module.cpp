@@ -12,6 +12,7 @@
 #include "codecs/backends/ffmpeg_ptr.h"
 #include "codecs/frames/plane_access.h"
 #include "codecs/planes/av_frame_planes.h"
+#include "codecs/planes/plane_geometry.h"
 #include "codecs/planes/swscale_rows.h"
 #include "codecs/host/log_client.h"
 
@@ -57,7 +58,7 @@ BufferProperties paddedProperties(int width)
 
 struct FFmpegModule::Private {
     ff::CodecContextPtr context;
-    ff::SwsContextPtr scaler;  // cached between pictures of the same geometry and format
+    planes::SwsCache scaler;  // cached between pictures of the same geometry, format and range
     bool opened = false;
     LogClient log{tlog::kModuleDecoding};
 
@@ -136,20 +137,22 @@ VideoFrame FFmpegModule::Private::convert(const AVFrame& picture)
         return VideoFrame();
     const int width = source.width;
     const int height = source.height;
-    SwsContext* slot = scaler.release();
-    SwsContext* context = planes::swsCachedContext(slot, width, height, source.format, width, height,
-                                                   AV_PIX_FMT_YUV420P, SWS_BILINEAR);
-    scaler.reset(slot);
-    if (!context)
+    // Refused before any memory is taken for the frame.
+    if (!planes::swsReadable(source.format) || !planes::sizeAccepted(width, height))
         return VideoFrame();
 
+    // As Decoder does: the samples keep their levels (a full-range picture is not squeezed into studio
+    // range, which would cost precision) and the frame says which range they are in.
     VideoFrame frame(width, height, VideoFrame::Format_YUV420P, paddedProperties(width));
+    frame.setColorRange(planes::keptRange(source));
     if (!frame.map(VideoFrame::ReadWrite))
         return VideoFrame();  // the planes could not be allocated
     planes::SwsTarget target;
-    const bool converted =
-        frameops::framePicture(*frame.impl(), AV_PIX_FMT_YUV420P, 0, 0, width, height, true, target) &&
-        planes::swsConvert(context, source, target);
+    bool converted = frameops::framePicture(*frame.impl(), AV_PIX_FMT_YUV420P, 0, 0, width, height, true, target);
+    if (converted) {
+        SwsContext* context = planes::swsCachedContext(scaler, source, target, SWS_BILINEAR);
+        converted = context && planes::swsConvert(context, source, target);
+    }
     frame.unmap();
     return converted ? frame : VideoFrame();
 }

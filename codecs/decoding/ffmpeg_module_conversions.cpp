@@ -5,15 +5,12 @@
 #include <tarn/video_frame.h>
 #include <tarn/video_frame_qt.h>
 
-#include "codecs/backends/ffmpeg_ptr.h"
 #include "codecs/frames/frame_formats.h"
 #include "codecs/frames/plane_access.h"
 #include "codecs/planes/swscale_rows.h"
 
 namespace tarn {
 namespace {
-
-namespace ff = tarncodecs::ffmpeg;
 
 // A coordinate as the conversions read it: negative counts from the far edge, still negative is 0.
 int resolvePosition(int position, int extent)
@@ -22,13 +19,13 @@ int resolvePosition(int position, int extent)
     return resolved < 0 ? 0 : static_cast<int>(resolved);
 }
 
-// A context of its own for one conversion, with libswscale's default filter (flags 0).
-ff::SwsContextPtr conversionContext(int sourceWidth, int sourceHeight, AVPixelFormat source, int targetWidth,
-                                    int targetHeight, AVPixelFormat target)
+// One conversion between the two pictures (their sizes, formats and colour ranges) with a context of its
+// own and libswscale's default filter (flags 0).
+bool convertOnce(const planes::SwsSource& source, const planes::SwsTarget& target)
 {
-    SwsContext* context = nullptr;
-    planes::swsCachedContext(context, sourceWidth, sourceHeight, source, targetWidth, targetHeight, target, 0);
-    return ff::SwsContextPtr(context);
+    planes::SwsCache cache;
+    SwsContext* context = planes::swsCachedContext(cache, source, target, 0);
+    return context && planes::swsConvert(context, source, target);
 }
 
 }  // namespace
@@ -59,9 +56,8 @@ bool FFmpegModule::qimageToVideoFrame(const QImage& image, VideoFrame& frame, QP
     input.padding = planes::SourcePadding::RepeatEdge;
     bool drawn = frameops::framePicture(*frame.impl(), target, x, y, image.width(), image.height(), false, output);
     if (drawn) {
-        const ff::SwsContextPtr scaler =
-            conversionContext(image.width(), image.height(), source, image.width(), image.height(), target);
-        drawn = scaler && planes::swsConvert(scaler.get(), input, output);
+        // The image's colours in the frame's colour range (output.range).
+        drawn = convertOnce(input, output);
     }
     if (!wasMapped)
         frame.unmap();
@@ -82,16 +78,13 @@ bool FFmpegModule::videoFrameToQImage(const VideoFrame& frame, QImage& image)
     planes::SwsSource input;
     if (!frameops::framePicture(*frame.impl(), source, 0, 0, frame.width(), frame.height(), input))
         return false;
-    const ff::SwsContextPtr scaler =
-        conversionContext(frame.width(), frame.height(), source, image.width(), image.height(), target);
-    if (!scaler)
-        return false;
     planes::SwsTarget output;
     output.format = target;
     output.width = image.width();
     output.height = image.height();
     output.planes[0] = frameops::imageView(image);
-    return planes::swsConvert(scaler.get(), input, output);
+    // The frame's samples read in its colour range (input.range).
+    return convertOnce(input, output);
 }
 
 }  // namespace tarn

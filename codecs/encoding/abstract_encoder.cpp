@@ -1,5 +1,9 @@
 #include <tarn/abstract_encoder.h>
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
 namespace tarn {
 
 AbstractEncoder::~AbstractEncoder() = default;
@@ -12,6 +16,16 @@ int AbstractEncoder::getAudioChannels() const
 int AbstractEncoder::close_status() const
 {
     return 0;
+}
+
+int AbstractEncoder::encode_video_range(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY,
+                                        unsigned int strideU, unsigned int strideV, ColorRange range)
+{
+    // A back end that knows only encode_video takes studio range; a full-range picture would come out with
+    // wrong levels, so it is refused rather than encoded.
+    if (range != ColorRange::Studio)
+        return AVERROR(ENOSYS);
+    return encode_video(y, u, v, strideY, strideU, strideV);
 }
 
 int AbstractEncoder::compareAudioVideoPTS() const

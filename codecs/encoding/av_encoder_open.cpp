@@ -225,7 +225,7 @@ bool AVEncoder::add_video_stream(OutputStream* ost, AVFormatContext* oc, const A
     c->time_base = ost->stream->time_base;
     c->gop_size = params.gop;
     c->pix_fmt = yuv420FormatFor(*codec);
-    // The JPEG encoders take full-range pictures: encode_video stretches the host's limited range to it.
+    // The JPEG encoders take full-range pictures: encode_video brings every picture to that range.
     if (c->pix_fmt == AV_PIX_FMT_YUVJ420P)
         c->color_range = AVCOL_RANGE_JPEG;
     // A zero or negative part means "unknown", which FFmpeg spells 0/1.

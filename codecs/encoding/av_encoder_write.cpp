@@ -12,10 +12,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "codecs/encoding/full_range.h"
 #include "codecs/encoding/passthrough_stream.h"
 #include "codecs/host/log_client.h"
 #include "codecs/planes/av_frame_planes.h"
+#include "codecs/planes/range_levels.h"
 
 namespace tarn {
 
@@ -121,6 +121,12 @@ int AVEncoder::send_and_write(OutputStream& ost, const AVFrame* frame, const cha
 int AVEncoder::encode_video(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY,
                             unsigned int strideU, unsigned int strideV)
 {
+    return encode_video_range(y, u, v, strideY, strideU, strideV, ColorRange::Studio);
+}
+
+int AVEncoder::encode_video_range(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY,
+                                  unsigned int strideU, unsigned int strideV, ColorRange range)
+{
     static const char* const kFunction = "tarn::AVEncoder::encode_video";
     if (!isWritable() || !videoStream.codecContext || !y || !u || !v)
         return AVERROR(EINVAL);
@@ -153,8 +159,15 @@ int AVEncoder::encode_video(unsigned char* y, unsigned char* u, unsigned char* v
     if (!tarn::planes::viewFrame(*picture, input, to) || !tarn::planes::copyRows(from[0], to[0]) ||
         !tarn::planes::copyRows(from[1], to[1]) || !tarn::planes::copyRows(from[2], to[2]))
         return AVERROR(EINVAL);
-    if (context->pix_fmt == AV_PIX_FMT_YUVJ420P)
-        encoding::expandToFullRange(picture, context->width, context->height);
+    // The picture at the stream's levels: full range for the JPEG encoders (JFIF has no other), studio
+    // range for the rest.
+    const ColorRange streamRange = context->pix_fmt == AV_PIX_FMT_YUVJ420P || context->color_range == AVCOL_RANGE_JPEG
+                                       ? ColorRange::Full
+                                       : ColorRange::Studio;
+    if (range != streamRange) {
+        for (int i = 0; i < 3; ++i)
+            tarn::planes::mapLevels(to[i], tarn::planes::levelTable(range, streamRange, i > 0));
+    }
     picture->pts = videoStream.nextPts++;
 
     return send_and_write(videoStream, picture, kFunction, "Error sending the frame to the encoder: %s",

@@ -74,6 +74,16 @@ int Encoder::encode(unsigned char* y, unsigned char* u, unsigned char* v, unsign
     return backend->encode_video(y, u, v, strideY, strideU, strideV);
 }
 
+int Encoder::encode(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY, unsigned int strideU,
+                    unsigned int strideV, ColorRange range)
+{
+    if (!backend) {
+        printLine("Encoder::encode: Encoder not initialized.");
+        return -1;
+    }
+    return backend->encode_video_range(y, u, v, strideY, strideU, strideV, range);
+}
+
 int Encoder::output_encoded_video(unsigned char* data, int size)
 {
     if (!backend) {

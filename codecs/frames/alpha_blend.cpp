@@ -6,9 +6,12 @@
 
 #include <algorithm>
 
+#include <vector>
+
 #include "codecs/frames/alpha_blend_planes.h"
 #include "codecs/frames/plane_access.h"
 #include "codecs/planes/plane_geometry.h"
+#include "codecs/planes/range_levels.h"
 
 namespace tarn {
 namespace {
@@ -22,6 +25,23 @@ struct UnmapOnExit {
         target->unmap();
         if (overlay)
             overlay->unmap();
+    }
+};
+
+// An overlay plane's samples at the levels of another colour range, in memory of its own.
+struct LevelledPlane {
+    std::vector<uint8_t> memory;
+    planes::PlaneView view;
+    LevelledPlane(const planes::PlaneView& from, ColorRange range, ColorRange targetRange, bool chroma)
+        : memory(static_cast<size_t>(from.rowBytes()) * from.rows()), view(from)
+    {
+        if (memory.empty())
+            return;  // no samples to change
+        const planes::MutablePlaneView copy = planes::MutablePlaneView::inBuffer(
+            memory.data(), static_cast<int64_t>(memory.size()), from.rowBytes(), from.rowBytes(), from.rows());
+        planes::copyRows(from, copy);
+        planes::mapLevels(copy, planes::levelTable(range, targetRange, chroma));
+        view = copy;
     }
 };
 
@@ -72,11 +92,22 @@ bool VideoFrame::alphaBlending(int x, int y, const VideoFrame& overlay, int alph
         frameops::writeView(target.qVideoFrameU()).window(x / 2, targetChromaY, w / 2, targetChromaRows);
     const planes::MutablePlaneView tv =
         frameops::writeView(target.qVideoFrameV()).window(x / 2, targetChromaY, w / 2, targetChromaRows);
-    const planes::PlaneView oy = frameops::readView(source.qVideoFrameY()).window(0, 0, w, h);
-    const planes::PlaneView ou = frameops::readView(source.qVideoFrameU()).window(0, 0, w / 2, overlayChromaRows);
-    const planes::PlaneView ov = frameops::readView(source.qVideoFrameV()).window(0, 0, w / 2, overlayChromaRows);
+    planes::PlaneView oy = frameops::readView(source.qVideoFrameY()).window(0, 0, w, h);
+    planes::PlaneView ou = frameops::readView(source.qVideoFrameU()).window(0, 0, w / 2, overlayChromaRows);
+    planes::PlaneView ov = frameops::readView(source.qVideoFrameV()).window(0, 0, w / 2, overlayChromaRows);
     if (!ty || !tu || !tv || !oy || !ou || !ov)
         return false;
+    // An overlay in the other colour range is blended at the target's levels.
+    std::vector<LevelledPlane> levelled;
+    if (source.colorRange() != target.colorRange()) {
+        levelled.reserve(3);
+        levelled.emplace_back(oy, source.colorRange(), target.colorRange(), false);
+        levelled.emplace_back(ou, source.colorRange(), target.colorRange(), true);
+        levelled.emplace_back(ov, source.colorRange(), target.colorRange(), true);
+        oy = levelled[0].view;
+        ou = levelled[1].view;
+        ov = levelled[2].view;
+    }
     const planes::PlaneView oa = frameops::readView(source.qVideoFrameA()).window(0, 0, w, h);
     const bool overlayHasAlpha = oa.isValid();
 

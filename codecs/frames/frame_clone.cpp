@@ -97,6 +97,7 @@ VideoFrameQt VideoFrameQt::clone(const BufferProperties& p) const
                                       : clonePlane(m_planeA, static_cast<int>(std::min<uint32_t>(p.alignA, INT32_MAX)),
                                                    p.bytesPerLineA, true);
     VideoFrameQt result = assembleClone(y, u, v, a, m_separatePlanes, m_format);
+    result.setColorRange(m_colorRange);
     result.setScale(m_scaleX, m_scaleY);
     result.setAttachedData(m_attachedData);
     result.setViewName(m_viewName);
@@ -115,6 +116,7 @@ VideoFrameQt VideoFrameQt::clone(int align, bool withAlpha) const
     // The alpha plane only when it is mapped already.
     const QVideoFrame a = withAlpha ? clonePlane(m_planeA, align, 0, false) : QVideoFrame();
     VideoFrameQt result = assembleClone(y, u, v, a, m_separatePlanes, m_format);
+    result.setColorRange(m_colorRange);
     result.setScale(m_scaleX, m_scaleY);
     result.setAttachedData(m_attachedData);
     result.setId(m_id);

@@ -101,7 +101,10 @@ VideoFrameQt VideoFrameQt::copyA(int x, int y, int w, int h, int bytesPerLineY, 
         copy(m_planeU, c.x, c.y, c.w, c.h, minChromaLine(format, w, bytesPerLineY, bytesPerLineU), align, chromaFill);
     const QVideoFrame planeV =
         copy(m_planeV, c.x, c.y, c.w, c.h, minChromaLine(format, w, bytesPerLineY, bytesPerLineV), align, chromaFill);
-    return VideoFrameQt(planeY, planeU, planeV, planeA, format);
+    // The copied samples keep their levels, so the copy says the same range.
+    VideoFrameQt result(planeY, planeU, planeV, planeA, format);
+    result.setColorRange(m_colorRange);
+    return result;
 }
 
 VideoFrameQt VideoFrameQt::copy(int x, int y, int w, int h, int bytesPerLineY, int bytesPerLineU, int bytesPerLineV,
@@ -116,7 +119,9 @@ VideoFrameQt VideoFrameQt::copy(int x, int y, int w, int h, int bytesPerLineY, i
         copy(m_planeU, c.x, c.y, c.w, c.h, minChromaLine(format, w, bytesPerLineY, bytesPerLineU), align, chromaFill);
     const QVideoFrame planeV =
         copy(m_planeV, c.x, c.y, c.w, c.h, minChromaLine(format, w, bytesPerLineY, bytesPerLineV), align, chromaFill);
-    return VideoFrameQt(planeY, planeU, planeV, format);
+    VideoFrameQt result(planeY, planeU, planeV, format);
+    result.setColorRange(m_colorRange);
+    return result;
 }
 
 VideoFrameQt VideoFrameQt::copy(int x, int y, int w, int h, const BufferProperties& p, bool fillOutside) const

@@ -39,7 +39,7 @@ void VideoFrameQt::fill(int y, int u, int v, int x, int top, int w, int h)
 
 void VideoFrameQt::fill(unsigned int rgb, const QRect& rect)
 {
-    const unsigned int yuv = frameops::rgbToYuvBt601(rgb);
+    const unsigned int yuv = frameops::rgbToYuvBt601(rgb, m_colorRange);
     fill((yuv >> 16) & 0xFF, (yuv >> 8) & 0xFF, yuv & 0xFF, rect.x(), rect.y(), rect.width(), rect.height());
 }
 
@@ -50,7 +50,7 @@ void VideoFrameQt::fill(QColor color, const QRect& rect)
 
 void VideoFrameQt::fillRgb(unsigned int rgb, const tarn::Rect& rect)
 {
-    const unsigned int yuv = frameops::rgbToYuvBt601(rgb);
+    const unsigned int yuv = frameops::rgbToYuvBt601(rgb, m_colorRange);
     fill((yuv >> 16) & 0xFF, (yuv >> 8) & 0xFF, yuv & 0xFF, rect.x, rect.y, rect.width, rect.height);
 }
 
@@ -98,6 +98,7 @@ void VideoFrameQt::setSomeParametersFrom(const VideoFrameQt& other)
     m_streamId = other.m_streamId;
     m_image = other.m_image;
     m_decodingDurationNanoSecs = other.m_decodingDurationNanoSecs;
+    m_colorRange = other.m_colorRange;
 }
 
 void VideoFrame::fillRgb(unsigned int rgb, const tarn::Rect& rect)

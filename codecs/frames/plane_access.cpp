@@ -97,6 +97,7 @@ bool framePicture(const VideoFrameQt& frame, AVPixelFormat layout, int x, int y,
     picture.format = layout;
     picture.width = w;
     picture.height = h;
+    picture.range = frame.colorRange();
     for (int i = 0; i < 3; ++i)
         picture.planes[i] = cut[i];
     return true;
@@ -119,6 +120,7 @@ bool framePicture(const VideoFrameQt& frame, AVPixelFormat layout, int x, int y,
     picture.format = layout;
     picture.width = w;
     picture.height = h;
+    picture.range = frame.colorRange();
     for (int i = 0; i < 3; ++i)
         picture.planes[i] = cut[i];
     return true;

@@ -41,9 +41,10 @@ planes::PlaneView imageView(const QImage& image);
 planes::MutablePlaneView imageView(QImage& image);
 
 /// The rectangle (x, y, w, h) of a mapped separate-plane frame as a picture in `layout` (Y at (x, y), U
-/// and V at the chroma position, each plane sized as describePicture gives for w x h). False when the
-/// layout or size is refused, or a plane is missing or does not hold its part of the rectangle.
-/// (Per-frame attributes that libswscale needs to know, beside the layout, are filled in here.)
+/// and V at the chroma position, each plane sized as describePicture gives for w x h), in the frame's
+/// colour range. False when the layout or size is refused, or a plane is missing or does not hold its
+/// part of the rectangle. (Per-frame attributes that libswscale needs to know, beside the layout, are
+/// filled in here.)
 bool framePicture(const VideoFrameQt& frame, AVPixelFormat layout, int x, int y, int w, int h,
                   planes::SwsSource& picture);
 /// As above for writing into a frame mapped for writing. With `paddingWritable` the line padding right

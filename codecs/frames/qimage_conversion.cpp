@@ -109,8 +109,9 @@ bool renderFrameInto(const VideoFrameQt& frame, QImage& result, int x, int y, in
     }
 
     // libswscale gives no context for an empty rectangle (nor for sizes or formats it refuses).
+    // The frame's samples are read in its own colour range.
     SwsContext* scaler = toImageContext().acquire(columns, rows, from, result.width(), result.height(),
-                                                  AV_PIX_FMT_RGB32, SWS_BILINEAR);
+                                                  AV_PIX_FMT_RGB32, SWS_BILINEAR, source.range, ColorRange::Studio);
     if (!scaler) {
         qDebug() << "swscale context is null";
         return false;
@@ -156,6 +157,7 @@ VideoFrameQt VideoFrameQt::convertToFormat(TarnPixelFormat format) const
     if (!m_planeY.isValid() || width() < 1 || height() < 1)
         return VideoFrameQt();
     VideoFrameQt converted(width(), height(), format, defaultBufferProperties);
+    converted.setColorRange(m_colorRange);  // same levels: only the layout changes
     if (!scaleTo(converted, 0, 0, -1, -1))
         return VideoFrameQt();
     return converted;
@@ -243,8 +245,10 @@ bool qimage2videoFrame(const QImage& image, VideoFrame& frame, int x, int y, boo
     planes::SwsTarget output;
     if (!frameops::framePicture(*target, targetFormat, x0, y0, sourceColumns, outRows, false, output))
         return finish(false);
+    // The image's colours are written in the frame's colour range.
     SwsContext* scaler = fromImageContext().acquire(sourceColumns, sourceRows, imageFormat, sourceColumns, outRows,
-                                                    targetFormat, SWS_BILINEAR);
+                                                    targetFormat, SWS_BILINEAR, ColorRange::Studio,
+                                                    output.range);
     if (!scaler)
         return finish(false);
     planes::SwsSource source;

@@ -8,8 +8,7 @@ namespace tarn {
 // The one slot every sharing ScaleContext reads: replacing the context here is seen by all copies, so no
 // copy is ever left pointing at a context that libswscale freed while replacing it.
 struct ScaleContext::Holder {
-    SwsContext* context = nullptr;
-    ~Holder() { sws_freeContext(context); }
+    planes::SwsCache cache;
 };
 
 ScaleContext::ScaleContext() : m_holder(std::make_shared<Holder>()) {}
@@ -22,19 +21,28 @@ ScaleContext& ScaleContext::operator=(const ScaleContext& other) = default;
 
 SwsContext* ScaleContext::context() const
 {
-    return m_holder ? m_holder->context : nullptr;
+    return m_holder ? m_holder->cache.context() : nullptr;
 }
 
 SwsContext* ScaleContext::acquire(int sourceWidth, int sourceHeight, int sourceFormat, int targetWidth,
                                   int targetHeight, int targetFormat, int flags)
 {
+    return acquire(sourceWidth, sourceHeight, sourceFormat, targetWidth, targetHeight, targetFormat, flags,
+                   ColorRange::Studio, ColorRange::Studio);
+}
+
+SwsContext* ScaleContext::acquire(int sourceWidth, int sourceHeight, int sourceFormat, int targetWidth,
+                                  int targetHeight, int targetFormat, int flags, ColorRange sourceRange,
+                                  ColorRange targetRange)
+{
     if (!m_holder)
         m_holder = std::make_shared<Holder>();
-    // On a change libswscale frees the old context and returns a new one (or null when it fails); the slot
-    // follows it either way. Refused formats and sizes never reach libswscale and leave the slot alone.
-    return planes::swsCachedContext(m_holder->context, sourceWidth, sourceHeight,
-                                    static_cast<AVPixelFormat>(sourceFormat), targetWidth, targetHeight,
-                                    static_cast<AVPixelFormat>(targetFormat), flags);
+    // On a change the old context is freed and a new one (or null when libswscale fails) takes its place;
+    // the slot follows it either way. Refused formats and sizes never reach libswscale and leave the slot
+    // alone.
+    return planes::swsCachedContext(m_holder->cache, sourceWidth, sourceHeight,
+                                    static_cast<AVPixelFormat>(sourceFormat), sourceRange, targetWidth, targetHeight,
+                                    static_cast<AVPixelFormat>(targetFormat), targetRange, flags);
 }
 
 }  // namespace tarn

@@ -69,8 +69,10 @@ bool VideoFrameQt::scaleTo(VideoFrameQt& target, ScaleContext& context, int x, i
     if (!empty && (!frameops::framePicture(*this, from, x, y, columns, rows, source) ||
                    !frameops::framePicture(target, to, 0, 0, target.width(), target.height(), true, output)))
         return refuse();
-    // libswscale gives no context for an empty rectangle (nor for sizes or formats it refuses).
-    SwsContext* scaler = context.acquire(columns, rows, from, target.width(), target.height(), to, SWS_BILINEAR);
+    // libswscale gives no context for an empty rectangle (nor for sizes or formats it refuses). The levels
+    // go from this frame's range to the target's.
+    SwsContext* scaler = context.acquire(columns, rows, from, target.width(), target.height(), to, SWS_BILINEAR,
+                                         source.range, output.range);
     if (!scaler) {
         qDebug() << "swscale context is null";
         return refuse();

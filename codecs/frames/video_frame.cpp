@@ -98,6 +98,7 @@ VideoFrameQt& VideoFrame::bind()
 
 void VideoFrame::setId(unsigned long long id) { bind().setId(id); }
 void VideoFrame::setStreamId(unsigned int streamId) { bind().setStreamId(streamId); }
+void VideoFrame::setColorRange(ColorRange range) { bind().setColorRange(range); }
 void VideoFrame::setScale(unsigned short x, unsigned short y) { bind().setScale(x, y); }
 void VideoFrame::setMaximalWidth(int width) { bind().setMaximalWidth(width); }
 void VideoFrame::setMaximalHeight(int height) { bind().setMaximalHeight(height); }

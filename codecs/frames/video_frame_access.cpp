@@ -15,6 +15,7 @@ bool VideoFrame::isNull() const { return !d || d->isNull(); }
 bool VideoFrame::isValid() const { return d && d->isValid(); }
 unsigned long long VideoFrame::id() const { return d ? d->id() : 0; }
 unsigned int VideoFrame::streamId() const { return d ? d->streamId() : 0; }
+ColorRange VideoFrame::colorRange() const { return d ? d->colorRange() : ColorRange::Studio; }
 unsigned short VideoFrame::getScaleX() const { return d ? d->getScaleX() : 0; }
 unsigned short VideoFrame::getScaleY() const { return d ? d->getScaleY() : 0; }
 int VideoFrame::maximalWidth() const { return d ? d->maximalWidth() : 0; }

@@ -55,7 +55,8 @@ VideoFrameQt::VideoFrameQt(const VideoFrameQt& other)
       m_decodingDurationNanoSecs(other.m_decodingDurationNanoSecs),
       m_viewName(other.m_viewName),
       m_maximalWidth(other.m_maximalWidth),
-      m_maximalHeight(other.m_maximalHeight)
+      m_maximalHeight(other.m_maximalHeight),
+      m_colorRange(other.m_colorRange)
 {
 }
 
@@ -77,6 +78,7 @@ VideoFrameQt& VideoFrameQt::operator=(const VideoFrameQt& other)
     m_streamId = other.m_streamId;
     m_image = other.m_image;
     m_decodingDurationNanoSecs = other.m_decodingDurationNanoSecs;
+    m_colorRange = other.m_colorRange;
     return *this;
 }
 

@@ -50,7 +50,8 @@ int clampedDimension(uint32_t value)
 
 VideoFrameQt::VideoFrameQt(tarncodecs::DecodedFrame&& decoded)
     : m_format(formatOf(decoded.pixelFormat())),
-      m_decodedFrame(std::make_shared<tarncodecs::DecodedFrame>(std::move(decoded)))
+      m_decodedFrame(std::make_shared<tarncodecs::DecodedFrame>(std::move(decoded))),
+      m_colorRange(m_decodedFrame->colorRange())
 {
     const QSize size(clampedDimension(m_decodedFrame->width()), clampedDimension(m_decodedFrame->height()));
     m_planeY = borrowedPlane(m_decodedFrame, 0, size);

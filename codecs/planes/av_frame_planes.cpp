@@ -70,15 +70,25 @@ bool viewFrame(AVFrame& frame, const PictureShape& shape, MutablePlaneView views
     return viewPlanes(frame, shape, frame.data, views);
 }
 
+ColorRange rangeOfFrame(const AVFrame& frame)
+{
+    const bool full = frame.color_range == AVCOL_RANGE_JPEG ||
+                      withoutJpegTwin(static_cast<AVPixelFormat>(frame.format), ColorRange::Studio).range ==
+                          ColorRange::Full;
+    return full ? ColorRange::Full : ColorRange::Studio;
+}
+
 bool sourceOfFrame(const AVFrame& frame, AVPixelFormat layout, SwsSource& picture)
 {
+    const RangedFormat ranged = withoutJpegTwin(layout, rangeOfFrame(frame));
     PictureShape shape;
     SwsSource result;
-    if (!describePicture(layout, frame.width, frame.height, shape) || !viewFrame(frame, shape, result.planes))
+    if (!describePicture(ranged.format, frame.width, frame.height, shape) || !viewFrame(frame, shape, result.planes))
         return false;
-    result.format = layout;
+    result.format = ranged.format;
     result.width = frame.width;
     result.height = frame.height;
+    result.range = hasColorRange(ranged.format) ? ranged.range : ColorRange::Studio;
     picture = result;
     return true;
 }

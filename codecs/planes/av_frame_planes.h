@@ -20,8 +20,12 @@ bool describeFrame(const AVFrame& frame, PictureShape& shape);
 bool viewFrame(const AVFrame& frame, const PictureShape& shape, PlaneView views[4]);
 bool viewFrame(AVFrame& frame, const PictureShape& shape, MutablePlaneView views[4]);
 
-/// The whole frame as a picture libswscale reads, in `layout` (its own format, or one of the same layout).
-/// False when the layout or size is refused or a plane does not fit its buffer.
+/// The levels of a decoder's picture: full when it says so (color_range) or its format is a yuvj one.
+ColorRange rangeOfFrame(const AVFrame& frame);
+
+/// The whole frame as a picture libswscale reads, in `layout` (its own format, or one of the same layout),
+/// in its range (rangeOfFrame); a yuvj layout is given as its plain twin. False when the layout or size is
+/// refused or a plane does not fit its buffer.
 bool sourceOfFrame(const AVFrame& frame, AVPixelFormat layout, SwsSource& picture);
 
 }  // namespace tarn::planes

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -79,7 +80,54 @@ bool copyPadded(const PlaneView& from, const MutablePlaneView& into, SourcePaddi
     return true;
 }
 
+// libswscale's flag for a range: 1 for full.
+int rangeFlag(AVPixelFormat format, ColorRange range)
+{
+    return hasColorRange(format) && range == ColorRange::Full ? 1 : 0;
+}
+
+// A new context with every setting, ranges included, given before libswscale initialises it.
+SwsContext* makeContext(const SwsContextKey& key)
+{
+    tarncodecs::ffmpeg::SwsContextPtr context(sws_alloc_context());
+    if (!context)
+        return nullptr;
+    SwsContext* c = context.get();
+    const bool set = av_opt_set_int(c, "srcw", key.sourceWidth, 0) >= 0 &&
+                     av_opt_set_int(c, "srch", key.sourceHeight, 0) >= 0 &&
+                     av_opt_set_int(c, "src_format", key.sourceFormat, 0) >= 0 &&
+                     av_opt_set_int(c, "src_range", key.sourceRange, 0) >= 0 &&
+                     av_opt_set_int(c, "dstw", key.targetWidth, 0) >= 0 &&
+                     av_opt_set_int(c, "dsth", key.targetHeight, 0) >= 0 &&
+                     av_opt_set_int(c, "dst_format", key.targetFormat, 0) >= 0 &&
+                     av_opt_set_int(c, "dst_range", key.targetRange, 0) >= 0 &&
+                     av_opt_set_int(c, "sws_flags", key.flags, 0) >= 0;
+    if (!set || sws_init_context(c, nullptr, nullptr) < 0)
+        return nullptr;
+    return context.release();
+}
+
 }  // namespace
+
+bool hasColorRange(AVPixelFormat format)
+{
+    // What libswscale keeps a range for: YUV and gray layouts (not RGB, palette, bit-packed or hardware).
+    const AVPixFmtDescriptor* descriptor = descriptorOf(format);
+    return descriptor && !(descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL |
+                                                AV_PIX_FMT_FLAG_BITSTREAM));
+}
+
+RangedFormat withoutJpegTwin(AVPixelFormat format, ColorRange range)
+{
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P: return {AV_PIX_FMT_YUV420P, ColorRange::Full};
+    case AV_PIX_FMT_YUVJ422P: return {AV_PIX_FMT_YUV422P, ColorRange::Full};
+    case AV_PIX_FMT_YUVJ444P: return {AV_PIX_FMT_YUV444P, ColorRange::Full};
+    case AV_PIX_FMT_YUVJ440P: return {AV_PIX_FMT_YUV440P, ColorRange::Full};
+    case AV_PIX_FMT_YUVJ411P: return {AV_PIX_FMT_YUV411P, ColorRange::Full};
+    default: return {format, range};
+    }
+}
 
 int swsRowSlackBytes(AVPixelFormat format, int plane)
 {
@@ -107,8 +155,17 @@ bool swsWritable(AVPixelFormat format)
     return descriptorOf(format) && sws_isSupportedOutput(format) > 0;
 }
 
-SwsContext* swsCachedContext(SwsContext*& slot, int sourceWidth, int sourceHeight, AVPixelFormat sourceFormat,
-                             int targetWidth, int targetHeight, AVPixelFormat targetFormat, int flags)
+bool SwsContextKey::operator==(const SwsContextKey& other) const
+{
+    return sourceWidth == other.sourceWidth && sourceHeight == other.sourceHeight &&
+           sourceFormat == other.sourceFormat && sourceRange == other.sourceRange &&
+           targetWidth == other.targetWidth && targetHeight == other.targetHeight &&
+           targetFormat == other.targetFormat && targetRange == other.targetRange && flags == other.flags;
+}
+
+SwsContext* swsCachedContext(SwsCache& cache, int sourceWidth, int sourceHeight, AVPixelFormat sourceFormat,
+                             ColorRange sourceRange, int targetWidth, int targetHeight, AVPixelFormat targetFormat,
+                             ColorRange targetRange, int flags)
 {
     PictureShape source;
     PictureShape target;
@@ -116,9 +173,34 @@ SwsContext* swsCachedContext(SwsContext*& slot, int sourceWidth, int sourceHeigh
         !describePicture(sourceFormat, sourceWidth, sourceHeight, source) ||
         !describePicture(targetFormat, targetWidth, targetHeight, target))
         return nullptr;
-    slot = sws_getCachedContext(slot, sourceWidth, sourceHeight, sourceFormat, targetWidth, targetHeight, targetFormat,
-                                flags, nullptr, nullptr, nullptr);
-    return slot;
+    const RangedFormat from = withoutJpegTwin(sourceFormat, sourceRange);
+    const RangedFormat to = withoutJpegTwin(targetFormat, targetRange);
+    SwsContextKey key;
+    key.sourceWidth = sourceWidth;
+    key.sourceHeight = sourceHeight;
+    key.sourceFormat = from.format;
+    key.sourceRange = rangeFlag(from.format, from.range);
+    key.targetWidth = targetWidth;
+    key.targetHeight = targetHeight;
+    key.targetFormat = to.format;
+    key.targetRange = rangeFlag(to.format, to.range);
+    key.flags = flags;
+    if (cache.m_context && cache.m_key == key)
+        return cache.m_context.get();
+    cache.m_context.reset(makeContext(key));
+    cache.m_key = key;
+    return cache.m_context.get();
+}
+
+ColorRange keptRange(const SwsSource& source)
+{
+    return hasColorRange(source.format) ? source.range : ColorRange::Studio;
+}
+
+SwsContext* swsCachedContext(SwsCache& cache, const SwsSource& source, const SwsTarget& target, int flags)
+{
+    return swsCachedContext(cache, source.width, source.height, source.format, source.range, target.width,
+                            target.height, target.format, target.range, flags);
 }
 
 bool swsConvert(SwsContext* context, const SwsSource& source, const SwsTarget& target)

@@ -31,6 +31,7 @@ DecodedFrames DecoderWavelet::decode(std::unique_ptr<EncodedFrame> unit)
         return frames;
     }
     auto frame = std::make_unique<DecodedFrame>(m_decoder.decoded_width(), m_decoder.decoded_height(), PixelYUV420P);
+    frame->setColorRange(tarn::ColorRange::Studio);  // wavelet fields carry studio-range video
     Buffer* planes[3] = {frame->plane(0).data.get(), frame->plane(1).data.get(), frame->plane(2).data.get()};
     const Buffer* input = unit && unit->data ? unit->data.get() : nullptr;
     const uint32_t size = input ? input->size() : 0;

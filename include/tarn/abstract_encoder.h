@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include <tarn/color_range.h>
 #include <tarn/encode_parameters.h>
 #include <tarn/export.h>
 
@@ -47,7 +48,9 @@ public:
     /// How many audio samples the audio stream lags behind the video.
     virtual int64_t behindAudioSamples() const = 0;
 
-    /// Encodes one planar YUV 4:2:0 picture of the opened size. The planes are only read during the call.
+    /// Encodes one planar YUV 4:2:0 picture of the opened size, its samples in studio range (what hosts
+    /// hand over unless they say otherwise; see encode_video_range). The planes are only read during the
+    /// call.
     virtual int encode_video(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY,
                              unsigned int strideU, unsigned int strideV) = 0;
     /// Writes one already-encoded video packet.
@@ -64,6 +67,13 @@ public:
     /// The result of the last `close`: 0 when the file was finished, else a negative FFmpeg code. Added
     /// after the fixed slots; back ends that do not say report 0.
     virtual int close_status() const;
+    /// Encodes one planar YUV 4:2:0 picture like encode_video, its samples in `range` (a full-range
+    /// decoded frame's planes, for one: VideoFrame::colorRange()). The back end writes the picture at the
+    /// levels of the stream it opened, so it looks the same whatever range it came in. Added after the
+    /// fixed slots; back ends that do not take it pass studio-range pictures to encode_video and refuse
+    /// full-range ones with AVERROR(ENOSYS).
+    virtual int encode_video_range(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY,
+                                   unsigned int strideU, unsigned int strideV, ColorRange range);
 };
 
 }  // namespace tarn

@@ -126,6 +126,12 @@ public:
     /// error (e.g. AVERROR(ENOSPC)) without encoding.
     int encode_video(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY,
                      unsigned int strideU, unsigned int strideV) override;
+    /// encode_video for a picture whose samples are in `range`. The stream's levels are full range for the
+    /// JPEG encoders (Motion JPEG and the like) and studio range for every other encoder; a picture in the
+    /// other range is converted to them (studio to full: luma (y - 16) x 255 / 219, chroma around 128 by
+    /// 255 / 224; full to studio the inverse), one in the stream's range is copied as it is.
+    int encode_video_range(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY,
+                           unsigned int strideU, unsigned int strideV, ColorRange range) override;
     /// Writes one picture encoded elsewhere (one whole picture per call, in decode order, in the format of
     /// the video codec opened; Annex B for H.264/H.265). The bytes are copied. FFmpeg's parser for the codec
     /// reads the picture's type and order number, so that every picture gets a presentation time stamp in

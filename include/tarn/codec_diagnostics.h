@@ -24,13 +24,14 @@ TARN_CODECS_EXPORT void printDecoderInfo();
 TARN_CODECS_EXPORT void printDecoderInfo(std::ostream& out);
 
 /// Converts `frame` to another layout of the same size through libswscale (bicubic, which for a
-/// same-size conversion only matters for chroma resampling). Returns a new valid frame owning its
+/// same-size conversion only matters for chroma resampling). YUV samples are read in the frame's colour
+/// range; a YUV result keeps those levels and that range. Returns a new valid frame owning its
 /// planes, or a default (invalid) frame when `frame` is invalid, its planes are too small for its size
 /// and format, or either format has no layout (PixelNone, 1, 4). Does not modify `frame`.
 TARN_CODECS_EXPORT DecodedFrame convertDecodedFrame(const DecodedFrame& frame, DecodedPixelFormat format);
 
 /// Writes `frame` to `path` as an uncompressed 24-bit bitmap, converting it to PixelBGR24 first when it
-/// is in another format. Layout: 14-byte file header ("BM", file size = pixel bytes + 1078, two zero
+/// is in another format (YUV samples read in the frame's colour range). Layout: 14-byte file header ("BM", file size = pixel bytes + 1078, two zero
 /// reserved words, pixel offset 1078), 40-byte information header (size 40, width, minus the height so
 /// rows run top-down, 1 plane, 24 bits per pixel, all further fields 0), 1024 zero bytes, then
 /// 3 x width bytes per row with no row padding. The file is created or truncated.

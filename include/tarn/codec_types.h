@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <tarn/color_range.h>
 #include <tarn/export.h>
 
 namespace tarncodecs {
@@ -196,6 +197,10 @@ public:
     /// The tag of the unit the picture was coded in (EncodedFrame::tag); 0 when unknown.
     uint64_t tag() const { return m_tag; }
     void setTag(uint64_t tag) { m_tag = tag; }
+    /// The levels of the YUV samples as the decoder reported them (Studio unless a back end says
+    /// otherwise); the samples themselves are never changed to another range.
+    tarn::ColorRange colorRange() const { return m_colorRange; }
+    void setColorRange(tarn::ColorRange range) { m_colorRange = range; }  ///< Sets colorRange().
 
 private:
     Planes m_planes;
@@ -204,6 +209,7 @@ private:
     DecodedPixelFormat m_pixelFormat = PixelNone;
     bool m_valid = false;
     uint64_t m_tag = 0;
+    tarn::ColorRange m_colorRange = tarn::ColorRange::Studio;
 };
 
 }  // namespace tarncodecs

@@ -3,6 +3,7 @@
 // Umbrella header: everything the library exports.
 
 #include <tarn/export.h>
+#include <tarn/color_range.h>
 #include <tarn/codec_types.h>
 #include <tarn/codec_diagnostics.h>
 #include <tarn/pixel_format.h>

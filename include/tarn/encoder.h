@@ -38,9 +38,15 @@ public:
     /// says), then opens the file through it. False on failure; `error` carries a code where one is known.
     bool open(int engine, std::string filename, EncodeParameters params, EncoderError& error);
 
-    /// One YUV 4:2:0 picture; the back end's result (packet bytes, 0, or a negative FFmpeg code).
+    /// One YUV 4:2:0 picture in studio range; the back end's result (packet bytes, 0, or a negative FFmpeg
+    /// code).
     int encode(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY, unsigned int strideU,
                unsigned int strideV);
+    /// One YUV 4:2:0 picture whose samples are in `range` (for a decoded frame, its colorRange()): the back
+    /// end's encode_video_range, which writes it at the levels of the stream. -1 with a line on standard
+    /// output without back end.
+    int encode(unsigned char* y, unsigned char* u, unsigned char* v, unsigned int strideY, unsigned int strideU,
+               unsigned int strideV, ColorRange range);
     /// Writes one already-encoded video packet; the back end's result, -1 without back end.
     int output_encoded_video(unsigned char* data, int size);
     /// The back end's engine id; -1 without back end.

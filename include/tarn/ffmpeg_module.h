@@ -56,7 +56,9 @@ public:
 
     /// Decodes one packet. `data` is grown by 64 zero bytes after the payload (the caller's array keeps
     /// that padding). Every picture the decoder completes is appended to `frames` as a new VideoFrame of
-    /// the picture's size in Format_YUV420P (its planes' bytes per line may exceed the width). `frames` is
+    /// the picture's size in Format_YUV420P (its planes' bytes per line may exceed the width). As with
+    /// Decoder, the samples keep the levels the decoder gives and the frame says their colour range:
+    /// Full for Motion JPEG, MxPEG and streams flagged full range, Studio otherwise. `frames` is
     /// not cleared. Returns whether `frames` is non-empty afterwards; false at once when the module is
     /// closed.
     bool decode(QByteArray& data, std::vector<VideoFrame>& frames);
@@ -64,15 +66,15 @@ public:
     /// Draws `image` unscaled into `frame` with its top-left corner at `position`; a negative coordinate
     /// counts from the right or bottom edge (a value still negative counts as 0). Image formats:
     /// Format_RGB32, Format_ARGB32, Format_RGB888; frame formats: Format_YUV420P, Format_YUV422P,
-    /// Format_YUV444P. A frame that is not mapped is mapped write-only for the call and unmapped again;
-    /// a mapped frame stays mapped.
+    /// Format_YUV444P. The image's colours are written in the frame's colour range. A frame that is not
+    /// mapped is mapped write-only for the call and unmapped again; a mapped frame stays mapped.
     /// Returns false, leaving the frame unchanged, when the image is null, the frame is mapped
     /// read-only or cannot be mapped, either format is not supported, or the image does not fit inside
     /// the frame at the position (in every plane, and inside the memory each plane maps).
     static bool qimageToVideoFrame(const QImage& image, VideoFrame& frame, QPoint position);
 
     /// Converts the whole frame into `image`, scaling to the image's size (FFmpeg's default scaling
-    /// algorithm). The image keeps its size and format and is detached before it is written. The frame
+    /// algorithm), reading the samples in the frame's colour range. The image keeps its size and format and is detached before it is written. The frame
     /// must be valid and mapped. Returns false, leaving the image unchanged, when it is not, when either
     /// format is not supported (same lists as qimageToVideoFrame), or when a plane does not hold the
     /// frame's geometry inside the memory it maps.

@@ -15,6 +15,7 @@
 #include <QVideoFrame>
 
 #include <tarn/codec_types.h>
+#include <tarn/color_range.h>
 #include <tarn/export.h>
 #include <tarn/memory_video_buffer.h>
 #include <tarn/pixel_format.h>
@@ -149,6 +150,9 @@ public:
     std::string viewNameStdString() const;         ///< empty
     int xPosPlaneUV(int x) const;                  ///< 0
     int yPosPlaneUV(int y) const;                  ///< 0
+    /// Levels of the YUV samples (see VideoFrameQt::colorRange): what the decoder reported for decoded
+    /// frames, Studio for frames made otherwise unless set. Studio on a null handle.
+    ColorRange colorRange() const;
 
     /// The implementation's decoration list; binds a null handle first.
     std::list<QRect>& decorationsRectsRef();
@@ -169,6 +173,9 @@ public:
     void setViewName(const QByteArray& name);  ///< Stored only.
     /// Stores the text as UTF-8 bytes.
     void setViewName(const std::string& name);
+    /// Says which levels the samples are in, for frames a host fills itself (see
+    /// VideoFrameQt::setColorRange); changes no sample.
+    void setColorRange(ColorRange range);
 
     // ---- Mapping (false or nothing on a null handle) ----------------------------------------------------
 
@@ -205,7 +212,8 @@ public:
     /// VideoFrameQt::scaleTo; false when either handle is null.
     bool scaleTo(VideoFrame& target, ScaleContext& context, int x, int y, int w, int h) const;
     bool scaleTo(VideoFrame& target, int x, int y, int w, int h) const;  ///< As above with a one-call context.
-    /// Blends `overlay` into this frame at (x, y); false on every refusal, both frames left unmapped.
+    /// Blends `overlay` into this frame at (x, y); false on every refusal, both frames left unmapped. An
+    /// overlay in the other colour range is taken to this frame's levels first (the overlay is not changed).
     bool alphaBlending(int x, int y, const VideoFrame& overlay, int alpha);
     void fillRgb(unsigned int rgb, const tarn::Rect& rect);  ///< See VideoFrameQt::fillRgb.
     /// Clips the rectangle to the frame first.
@@ -214,7 +222,7 @@ public:
     void fillU(unsigned char value, const tarn::Rect& rect);  ///< See VideoFrameQt::fillU.
     void fillV(unsigned char value, const tarn::Rect& rect);  ///< See VideoFrameQt::fillV.
     /// Writes the frame as an image file (format from the suffix): an ARGB32 image of the frame's size filled
-    /// by FFmpegModule::videoFrameToQImage (libswscale's default filter). A frame that is not mapped is
+    /// by FFmpegModule::videoFrameToQImage (libswscale's default filter, the frame's colour range). A frame that is not mapped is
     /// mapped for reading and unmapped again. Failures are not reported.
     void save(const QString& fileName) const;
 

@@ -16,6 +16,7 @@
 #include <QVideoFrame>
 
 #include <tarn/codec_types.h>
+#include <tarn/color_range.h>
 #include <tarn/export.h>
 #include <tarn/memory_video_buffer.h>
 #include <tarn/pixel_format.h>
@@ -34,6 +35,10 @@ class ScaleContext;
 /// optionally a luma-sized alpha plane) as Format_Y8 planes and stores its planar format (Format_YUV420P,
 /// Format_YUV422P or Format_YUV444P) beside them.
 ///
+/// The YUV samples are in the frame's colour range (colorRange()): studio unless the decoder reported full
+/// range or a host set it. The library's conversions honour it; the samples are never changed to another
+/// range behind the caller's back.
+///
 /// Pixels are reached only while the planes are mapped (map/unmap); pointers and line widths read as
 /// null/0 otherwise. Copies share the planes' pixel memory (Qt implicit sharing of QVideoFrame); deep copies
 /// are made only by clone and copy. A frame made from a DecodedFrame keeps the decoded plane memory alive
@@ -50,15 +55,15 @@ public:
     /// Takes over a back end's decoded picture: Format_Y8 planes borrow its plane memory (no pixel copy).
     /// Plane 0 becomes Y; when plane 1 (and 2) are not empty they become U (and V) with the chroma size of
     /// the format and the frame is separate-plane. DecodedPixelFormat 6 gives Format_YUV420P, 7
-    /// Format_YUV422P, anything else Format_Invalid.
+    /// Format_YUV422P, anything else Format_Invalid. The colour range is the decoded frame's.
     explicit VideoFrameQt(tarncodecs::DecodedFrame&& decoded);
     /// `planeY` borrows `image`'s pixels (no copy). The caller keeps `image` alive, unshared and unchanged
     /// in geometry for as long as this frame and every frame sharing its planes lives. Takes id, streamId,
     /// image, decodingDurationNanoSecs, load time and viewName from `other`.
     VideoFrameQt(QImage& image, const VideoFrameQt& other);
-    /// Shares the four planes and copies separatePlanes, format, scale, id, attachedData, streamId, image,
-    /// decodingDurationNanoSecs, viewName and the maximal sizes. useAlpha becomes true; imageAssigned, the
-    /// timer, the load time, decorations and timings start fresh.
+    /// Shares the four planes and copies separatePlanes, format, colour range, scale, id, attachedData,
+    /// streamId, image, decodingDurationNanoSecs, viewName and the maximal sizes. useAlpha becomes true;
+    /// imageAssigned, the timer, the load time, decorations and timings start fresh.
     VideoFrameQt(const VideoFrameQt& other);
     /// Transfers every field (what clone/copy results are returned through).
     VideoFrameQt(VideoFrameQt&& other) noexcept;
@@ -101,9 +106,9 @@ public:
 
     ~VideoFrameQt();
 
-    /// Shares the four planes and copies separatePlanes, format, scale, id, attachedData, viewName,
-    /// streamId, image and decodingDurationNanoSecs. useAlpha, imageAssigned, the timer, the load time, the
-    /// maximal sizes, decorations and timings of the target stay as they were.
+    /// Shares the four planes and copies separatePlanes, format, colour range, scale, id, attachedData,
+    /// viewName, streamId, image and decodingDurationNanoSecs. useAlpha, imageAssigned, the timer, the load
+    /// time, the maximal sizes, decorations and timings of the target stay as they were.
     VideoFrameQt& operator=(const VideoFrameQt& other);
 
     // ---- Metadata -------------------------------------------------------------------------------------
@@ -132,6 +137,14 @@ public:
     long long imageClientSystemLoadTimeMSecsSinceEpoch() const { return m_imageClientSystemLoadTimeMSecsSinceEpoch; }
     /// Sets the load time.
     void setImageClientSystemLoadTimeMSecsSinceEpoch(long long msecs) { m_imageClientSystemLoadTimeMSecsSinceEpoch = msecs; }
+    /// Levels of the Y, U and V samples: Studio (16-235 luma, 16-240 chroma) or Full (0-255). Decoded frames
+    /// carry what the decoder reported (Motion JPEG, MxPEG and streams flagged full range: Full; JPEG 2000
+    /// and wavelet pictures: Studio); every other constructor gives Studio. Clone, copy, the copy
+    /// constructor and assignment and setSomeParametersFrom carry it over.
+    ColorRange colorRange() const { return m_colorRange; }
+    /// Says which levels the samples are in, for frames a host fills itself. Changes no sample: a frame
+    /// whose samples are in another range than it says renders with wrong levels.
+    void setColorRange(ColorRange range) { m_colorRange = range; }
     bool useAlpha() const { return m_useAlpha; }  ///< The alpha flag the constructors set (see each).
     bool areSeparatePlanes() const { return m_separatePlanes; }  ///< Separate-plane (true) or single-plane frame.
 
@@ -251,15 +264,16 @@ public:
     // Implemented in their own source files (frame operations, scaling, QImage conversion).
 
     /// Deep copy into new aligned buffers, per-plane alignment and minimum line widths from `p`; the alpha
-    /// plane only when p.skipAlpha is false. Copies scale, attachedData, viewName, id, streamId, image and
-    /// decodingDurationNanoSecs; imageAssigned true. Unmaps the source. A plane whose geometry does not fit
+    /// plane only when p.skipAlpha is false. Copies the colour range, scale, attachedData, viewName, id,
+    /// streamId, image and decodingDurationNanoSecs; imageAssigned true. Unmaps the source. A plane whose geometry does not fit
     /// the memory it maps is not read: it is invalid in the clone (as one that cannot be mapped).
     VideoFrameQt clone(const BufferProperties& p) const;
     /// Deep copy with one alignment; the alpha plane only when withAlpha and it is mapped. viewName is not
-    /// copied.
+    /// copied (the colour range is).
     VideoFrameQt clone(int align, bool withAlpha) const;
     /// Cropped copy of (x, y, w, h) with alpha plane, one alignment (p.alignY) for all planes; outside the
-    /// source 0 (luma, alpha) and 128 (chroma) when fillOutside. No metadata. A source plane whose geometry
+    /// source 0 (luma, alpha) and 128 (chroma) when fillOutside. No metadata other than the colour range of
+    /// the samples. A source plane whose geometry
     /// does not fit the memory it maps counts as holding nothing (the copy's plane is filled, or zero).
     VideoFrameQt copy(int x, int y, int w, int h, const BufferProperties& p, bool fillOutside) const;
     VideoFrameQt copy(const QRect& rect, const BufferProperties& p, bool fillOutside) const;  ///< copy() of a QRect.
@@ -268,7 +282,7 @@ public:
     /// edge). The frame must be mapped for writing (WriteOnly or ReadWrite); planes mapped otherwise, or
     /// whose geometry does not fit their memory, are left as they are. The same holds for every fill.
     void fill(int y, int u, int v, int x, int top, int w, int h);
-    /// Converts a QRgb colour to BT.601 studio-range YUV, then fill.
+    /// Converts a QRgb colour to BT.601 YUV in the frame's colour range, then fill.
     void fill(unsigned int rgb, const QRect& rect);
     void fill(QColor color, const QRect& rect);  ///< fill() with the colour's RGB (alpha ignored).
     void fillRgb(unsigned int rgb, const tarn::Rect& rect);  ///< fill(rgb, rect) with a tarn::Rect.
@@ -280,14 +294,17 @@ public:
     void fillV(unsigned char value, const tarn::Rect& rect);  ///< fillY for the V plane (chroma coordinates).
     /// Has no effect.
     void applyFrame(int x, int y, const VideoFrameQt& overlay, unsigned char alpha, double factor);
-    /// Copies id, attachedData, viewName, streamId, image and decodingDurationNanoSecs from `other`.
+    /// Copies id, attachedData, viewName, streamId, image, decodingDurationNanoSecs and the colour range from
+    /// `other` (for a frame that holds `other`'s picture).
     void setSomeParametersFrom(const VideoFrameQt& other);
 
     /// Resamples (x, y, w, h) of this frame into the whole of `target` through libswscale, keeping the
     /// scaler context in `context` between calls.
     ///
     /// Negative x or y count from the right/bottom edge; negative w or h mean "to the edge". Both frames need
-    /// separate Y, U and V planes; a target of Format_Invalid takes the source format. The target's scale, id,
+    /// separate Y, U and V planes; a target of Format_Invalid takes the source format. Each frame keeps its
+    /// own colour range: the samples are converted from this frame's levels to the target's (a full-range
+    /// picture scaled into a studio-range frame looks the same). The target's scale, id,
     /// streamId, attachedData, image and decoding duration are set from this frame first, also when the call
     /// fails. False (frames left mapped as they were) when a plane is missing or cannot be mapped, the rectangle
     /// is empty or outside the planes, or libswscale refuses the formats; true after the resample, both frames
@@ -298,7 +315,8 @@ public:
     /// scaleTo with a context used for this call only.
     bool scaleTo(VideoFrameQt& target, int x, int y, int w, int h) const;
 
-    /// Renders (x, y, w, h) into a QImage::Format_RGB32 image (the format argument has no effect).
+    /// Renders (x, y, w, h) into a QImage::Format_RGB32 image (the format argument has no effect), reading
+    /// the samples in the frame's colour range.
     /// With imageWidth and imageHeight above 0 the image has that size, or is null when the size is beyond
     /// the library's picture limit; otherwise its size comes from the ratios (or the frame's scale) times the
     /// rectangle, and it is null when that is empty or refused. An image of an asked size that could not be
@@ -306,8 +324,9 @@ public:
     /// "swscale context is null" is written) is black.
     QImage convertToQImage(TarnPixelFormat format, int x, int y, int w, int h, int imageWidth, int imageHeight,
                            int numX, int denX, int numY, int denY) const;
-    /// A new separate-plane frame in Format_YUV420P, Format_YUV422P or Format_YUV444P, resampled through
-    /// scaleTo; a null frame for any other format, an invalid or empty source, or a failed conversion.
+    /// A new separate-plane frame in Format_YUV420P, Format_YUV422P or Format_YUV444P, in this frame's colour
+    /// range, resampled through scaleTo; a null frame for any other format, an invalid or empty source, or a
+    /// failed conversion.
     VideoFrameQt convertToFormat(TarnPixelFormat format) const;
 
 protected:
@@ -349,6 +368,8 @@ private:
     int m_maximalHeight = 0;
     std::list<QRect> m_decorationsRects;
     tarn::RenderingTimings m_timingInfo;
+    // Last, so that the members before it keep their offsets.
+    ColorRange m_colorRange = ColorRange::Studio;
 };
 
 }  // namespace tarn

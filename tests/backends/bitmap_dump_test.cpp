@@ -46,7 +46,9 @@ TEST(BitmapDumpTest, BgrFrameIsWrittenAsStoredBehindByteExactHeaders)
     EXPECT_EQ(tarn::test::readFile(path), expected);
 }
 
-TEST(BitmapDumpTest, DecodedPictureIsConvertedToBgrLikeTheScalerDoes)
+// A Motion JPEG picture is full range: dumped in its own range it is libswscale's rendering of the
+// decoder's yuvj420p picture. The same samples said to be studio range give the studio rendering.
+TEST(BitmapDumpTest, DecodedPictureIsConvertedToBgrInItsColourRangeLikeTheScalerDoes)
 {
     const auto media = tarnsamples::readPackets(tarn::test::dataPath("mjpeg420_61x31.mjpeg"));
     ASSERT_FALSE(media.packets.empty());
@@ -55,31 +57,42 @@ TEST(BitmapDumpTest, DecodedPictureIsConvertedToBgrLikeTheScalerDoes)
     auto frames = decoder->decode(
         std::make_unique<EncodedFrame>(Buffer::copyOf(first.data(), static_cast<uint32_t>(first.size())), MJPEG));
     ASSERT_EQ(frames.size(), 1u);
-    const DecodedFrame& picture = *frames[0];
+    DecodedFrame& picture = *frames[0];
+    EXPECT_EQ(picture.colorRange(), tarn::ColorRange::Full);
 
-    // Reference: the scaler's default same-size conversion into rows with plenty of slack.
-    const int w = 61;
-    const int h = 31;
-    const int stride = 3 * w + 128;
-    std::vector<uint8_t> bgr(static_cast<size_t>(stride) * h);
-    ffmpeg::SwsContextPtr scaler(
-        sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGR24, 0, nullptr, nullptr, nullptr));
-    ASSERT_NE(scaler, nullptr);
-    const uint8_t* source[4] = {picture.plane(0).data->data(), picture.plane(1).data->data(),
-                                picture.plane(2).data->data(), nullptr};
-    const int sourceStride[4] = {static_cast<int>(picture.plane(0).stride), static_cast<int>(picture.plane(1).stride),
-                                 static_cast<int>(picture.plane(2).stride), 0};
-    uint8_t* target[4] = {bgr.data(), nullptr, nullptr, nullptr};
-    const int targetStride[4] = {stride, 0, 0, 0};
-    sws_scale(scaler.get(), source, sourceStride, 0, h, target, targetStride);
+    struct Case {
+        tarn::ColorRange range;
+        AVPixelFormat referenceFormat;  ///< what libswscale reads the samples as
+    };
+    for (const Case c : {Case{tarn::ColorRange::Full, AV_PIX_FMT_YUVJ420P},
+                         Case{tarn::ColorRange::Studio, AV_PIX_FMT_YUV420P}}) {
+        SCOPED_TRACE(static_cast<int>(c.range));
+        picture.setColorRange(c.range);
+        // Reference: the scaler's default same-size conversion into rows with plenty of slack.
+        const int w = 61;
+        const int h = 31;
+        const int stride = 3 * w + 128;
+        std::vector<uint8_t> bgr(static_cast<size_t>(stride) * h);
+        ffmpeg::SwsContextPtr scaler(
+            sws_getContext(w, h, c.referenceFormat, w, h, AV_PIX_FMT_BGR24, 0, nullptr, nullptr, nullptr));
+        ASSERT_NE(scaler, nullptr);
+        const uint8_t* source[4] = {picture.plane(0).data->data(), picture.plane(1).data->data(),
+                                    picture.plane(2).data->data(), nullptr};
+        const int sourceStride[4] = {static_cast<int>(picture.plane(0).stride),
+                                     static_cast<int>(picture.plane(1).stride),
+                                     static_cast<int>(picture.plane(2).stride), 0};
+        uint8_t* target[4] = {bgr.data(), nullptr, nullptr, nullptr};
+        const int targetStride[4] = {stride, 0, 0, 0};
+        sws_scale(scaler.get(), source, sourceStride, 0, h, target, targetStride);
 
-    std::vector<uint8_t> expected = expectedHeaders(w, h);
-    for (int row = 0; row < h; ++row)
-        expected.insert(expected.end(), bgr.begin() + row * stride, bgr.begin() + row * stride + 3 * w);
+        std::vector<uint8_t> expected = expectedHeaders(w, h);
+        for (int row = 0; row < h; ++row)
+            expected.insert(expected.end(), bgr.begin() + row * stride, bgr.begin() + row * stride + 3 * w);
 
-    const std::string path = tarn::test::scratchDir("bitmap_dump") + "/decoded.bmp";
-    ASSERT_TRUE(dumpFrameToBitmap(picture, path));
-    EXPECT_EQ(tarn::test::readFile(path), expected);
+        const std::string path = tarn::test::scratchDir("bitmap_dump") + "/decoded.bmp";
+        ASSERT_TRUE(dumpFrameToBitmap(picture, path));
+        EXPECT_EQ(tarn::test::readFile(path), expected);
+    }
 }
 
 TEST(BitmapDumpTest, UnusableFramesAndPathsFail)

@@ -90,7 +90,7 @@ TEST(PictureConversionTest, ConversionsWriteExactlyTheVisibleRectangle)
                 target.planes[i] = MutablePlaneView::inBuffer(plane.bytes.data(), static_cast<int64_t>(plane.bytes.size()),
                                                               plane.stride, plane.rowBytes, plane.rows);
             }
-            ffmpeg::SwsContextPtr scaler;
+            tarn::planes::SwsCache scaler;
             ASSERT_TRUE(convertPicture(scaler, source, target, SWS_BILINEAR));
 
             // Reference into rows with 256 bytes of slack.
@@ -140,7 +140,7 @@ TEST(PictureConversionTest, UnsupportedFormatsAreRejectedBeforeAskingForAContext
         target.planes[0] = MutablePlaneView::inBuffer(pixel, sizeof pixel, 8, 2, 2);
         return target;
     };
-    ffmpeg::SwsContextPtr scaler;
+    tarn::planes::SwsCache scaler;
     EXPECT_FALSE(convertPicture(scaler, picture(AV_PIX_FMT_NONE, 2), output(AV_PIX_FMT_GRAY8, 2), SWS_BILINEAR));
     EXPECT_FALSE(convertPicture(scaler, picture(AV_PIX_FMT_GRAY8, 2), output(AV_PIX_FMT_NONE, 2), SWS_BILINEAR));
     EXPECT_FALSE(convertPicture(scaler, picture(AV_PIX_FMT_CUDA, 2), output(AV_PIX_FMT_GRAY8, 2), SWS_BILINEAR));

@@ -34,6 +34,27 @@ std::vector<std::string> ffmpegFrameMd5(const std::string& path, const std::stri
     return hashes;
 }
 
+std::vector<uint8_t> ffmpegRawVideo(const std::string& path, const std::string& pixelFormat)
+{
+    std::vector<uint8_t> bytes;
+    const std::string command = "ffmpeg -nostdin -loglevel error -i '" + path +
+                                "' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt " + pixelFormat + " -";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        uint8_t chunk[65536];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        pclose(pipe);
+    }
+    return bytes;
+}
+
+bool runFfmpeg(const std::string& arguments)
+{
+    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments;
+    return std::system(command.c_str()) == 0;
+}
+
 std::vector<int> ffprobeCodedOrder(const std::string& path)
 {
     std::vector<int> numbers;

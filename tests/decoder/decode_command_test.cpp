@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include "common/test_support.h"
@@ -71,6 +73,57 @@ TEST(DecodeCommand, WritesBitmapsAndRefusesBadInput)
         EXPECT_NE(bad.status, 0) << arguments;
         EXPECT_TRUE(WIFEXITED(bad.status)) << arguments;  // an exit, not a crash
     }
+}
+
+// The largest difference of any colour component between an image and packed RGB bytes of its size.
+int largestDifference(const QImage& image, const uint8_t* rgb)
+{
+    int largest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const uint8_t* expected = rgb + (static_cast<size_t>(y) * image.width() + x) * 3;
+            largest = std::max({largest, std::abs(qRed(pixel) - expected[0]), std::abs(qGreen(pixel) - expected[1]),
+                                std::abs(qBlue(pixel) - expected[2])});
+        }
+    }
+    return largest;
+}
+
+// Full-range Motion JPEG (a cut of a public sample) saved by the tool as PNG and as bitmap, and shown on a
+// contact sheet: the colours FFmpeg renders, within 2 levels (read as studio range they were up to 21
+// levels off).
+TEST(DecodeCommand, FullRangePicturesKeepTheirLevelsInFilesAndContactSheets)
+{
+    if (!tarn::test::codecsToolBuilt())
+        GTEST_SKIP() << "tool not built";
+    const std::string dir = tarn::test::scratchDir("decode_command");
+    const std::string cars = tarn::test::dataPath("mjpeg_cars_320x240_3f.mjpeg");
+    const std::vector<uint8_t> rgb = tarn::test::ffmpegRawVideo(cars, "rgb24");
+    const size_t pictureBytes = 320 * 240 * 3;
+    ASSERT_EQ(rgb.size(), 3 * pictureBytes);
+    ASSERT_EQ(runCodecsTool("decode '" + cars + "' --png '" + dir + "/png' --bmp '" + dir + "/bmp'").status, 0);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = "/frame_0000" + std::to_string(i);
+        const QImage png(QString::fromStdString(dir + "/png" + name + ".png"));
+        const QImage bmp(QString::fromStdString(dir + "/bmp" + name + ".bmp"));
+        ASSERT_EQ(png.size(), QSize(320, 240));
+        ASSERT_EQ(bmp.size(), QSize(320, 240));
+        EXPECT_LE(largestDifference(png, rgb.data() + i * pictureBytes), 2);
+        EXPECT_LE(largestDifference(bmp, rgb.data() + i * pictureBytes), 2);
+    }
+
+    // One flat colour: the middle of the sheet's only tile shows FFmpeg's colour of the picture.
+    const std::string flat = dir + "/flat.mjpeg";
+    ASSERT_TRUE(tarn::test::runFfmpeg("-f lavfi -i color=c=0xC86432:size=96x64 -frames:v 1 -c:v mjpeg -pix_fmt "
+                                      "yuvj420p '" + flat + "'"));
+    const std::vector<uint8_t> colour = tarn::test::ffmpegRawVideo(flat, "rgb24");
+    ASSERT_GE(colour.size(), 3u);
+    ASSERT_EQ(runCodecsTool("thumbnails '" + flat + "' '" + dir + "/sheet.png'").status, 0);
+    const QImage sheet(QString::fromStdString(dir + "/sheet.png"));
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_LE(largestDifference(sheet.copy(sheet.width() / 2, sheet.height() / 2 - 5, 1, 1), colour.data()), 2);
 }
 
 // Makes a small clip with FFmpeg (test pattern, 12 pictures, B-frames) into `path`; true on success.

@@ -318,6 +318,63 @@ TEST(AVEncoderWrite, MotionJpegShowsTheColoursOfTheOtherCodecs)
     }
 }
 
+TEST(AVEncoderWrite, FullRangePicturesAreWrittenAtTheLevelsOfTheirStream)
+{
+    // A host hands over a full-range picture (a decoded Motion JPEG frame, say) and says so: every codec
+    // shows its colours as BT.601 full range says, whether the stream is full range (Motion JPEG) or studio
+    // range (the others, raw video included).
+    const struct {
+        uint8_t y, u, v;
+    } colours[] = {{255, 128, 128}, {0, 128, 128}, {200, 128, 128}, {40, 128, 128}, {128, 100, 160}, {90, 150, 110}};
+    for (const auto& colour : colours) {
+        // (The last four would be 7 to 14 levels off if the samples were taken as studio range.)
+        const std::array<double, 3> expected{
+            std::clamp(colour.y + 1.402 * (colour.v - 128), 0.0, 255.0),
+            std::clamp(colour.y - 0.344136 * (colour.u - 128) - 0.714136 * (colour.v - 128), 0.0, 255.0),
+            std::clamp(colour.y + 1.772 * (colour.u - 128), 0.0, 255.0)};
+        for (const auto& [file, codec] : std::vector<std::pair<std::string, AVCodecID>>{
+                 {"full.nut", AV_CODEC_ID_RAWVIDEO},
+                 {"full.avi", AV_CODEC_ID_MJPEG},
+                 {"full.mp4", AV_CODEC_ID_MPEG4},
+                 {"full.mkv", AV_CODEC_ID_H264}}) {
+            const std::string path = scratchDir("full_range") + "/" + file;
+            Encoder encoder(1);
+            EncodeParameters params = videoParams(codec);
+            params.videoBitrate = 20000000;
+            ASSERT_TRUE(openQuiet(encoder, path, params));
+            std::vector<uint8_t> y(64 * 48, colour.y), u(32 * 24, colour.u), v(32 * 24, colour.v);
+            for (int index = 0; index < 3; ++index)
+                ASSERT_GE(encoder.encode(y.data(), u.data(), v.data(), 64, 32, 32, ColorRange::Full), 0);
+            encoder.close();
+            const std::array<double, 3> shown = meanColour(path);
+            for (size_t channel = 0; channel < 3; ++channel) {
+                EXPECT_NEAR(shown[channel], expected[channel], 2.0)
+                    << file << " channel " << channel << " of full-range YUV " << int(colour.y) << ","
+                    << int(colour.u) << "," << int(colour.v);
+            }
+        }
+    }
+}
+
+// A back end that knows only encode_video takes studio-range pictures through the range-aware call and
+// refuses full-range ones (it would write them with wrong levels); no back end is -1 as for encode.
+TEST(AVEncoderWrite, BackEndsWithoutRangeSupportRefuseFullRangePictures)
+{
+    auto* fake = new FakeEncoder;
+    Encoder encoder;
+    encoder.setBackend(fake);
+    std::vector<uint8_t> y(64 * 48), u(32 * 24), v(32 * 24);
+    EXPECT_EQ(encoder.encode(y.data(), u.data(), v.data(), 64, 32, 32, ColorRange::Studio), 0);
+    EXPECT_EQ(fake->videoCalls, 1);
+    EXPECT_EQ(encoder.encode(y.data(), u.data(), v.data(), 64, 32, 32, ColorRange::Full), AVERROR(ENOSYS));
+    EXPECT_EQ(fake->videoCalls, 1);
+
+    Encoder none;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(none.encode(y.data(), u.data(), v.data(), 64, 32, 32, ColorRange::Full), -1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("not initialized"), std::string::npos);
+}
+
 TEST(AVEncoderWrite, VariableFrameSizeAudioIsWrittenInFramesOfTenThousand)
 {
     EncodeParameters params;

@@ -67,8 +67,10 @@ public:
     int getAudioSampleRate() const override { return sampleRate; }
     int getAudioChannels() const override { return channels; }
     int64_t behindAudioSamples() const override { return behind; }
+    int videoCalls = 0;
     int encode_video(unsigned char*, unsigned char*, unsigned char*, unsigned, unsigned, unsigned) override
     {
+        ++videoCalls;
         return 0;
     }
     int output_encoded_video(unsigned char*, int size) override { return size; }

@@ -46,30 +46,32 @@ std::vector<VideoFrame> decodeAll(int32_t selector, const std::vector<QByteArray
 }
 
 // Every selector through the module, pictures compared with FFmpeg's own decode of the file converted
-// to planar 4:2:0 the way the module converts (the scaler's bilinear filter; full-range JPEG samples
-// scaled to video range). The module never drains its decoder, so a clip with B-frames gives a prefix of
-// FFmpeg's list.
+// to planar 4:2:0 the way the module converts (the scaler's bilinear filter). Full-range JPEG pictures
+// keep their samples (FFmpeg's yuvj420p) and say so, as Decoder's do. The module never drains its
+// decoder, so a clip with B-frames gives a prefix of FFmpeg's list.
 TEST(FFmpegModuleDecode, EverySelectorDecodesItsCodecLikeFfmpeg)
 {
+    using tarn::ColorRange;
     const struct {
         int32_t selector;
         const char* file;
         int width;
         int height;
+        ColorRange range;
     } cases[] = {
-        {DecodeContext::H264, "h264_baseline_62x34.h264", 62, 34},
-        {DecodeContext::H264, "h264_bframes_62x34.h264", 62, 34},
-        {DecodeContext::HEVC, "h265_62x34.hevc", 62, 34},
-        {DecodeContext::MJPEG, "mjpeg420_61x31.mjpeg", 61, 31},
-        {DecodeContext::MJPEG, "mjpeg422_61x31.mjpeg", 61, 31},
-        {DecodeContext::MPEG2, "mpeg2_61x31.m2v", 61, 31},
-        {DecodeContext::MPEG4, "mpeg4_61x31.m4v", 61, 31},
-        {DecodeContext::MXPEG, "mxpeg_61x31.mxg", 61, 31},
-        {DecodeContext::JPEG2000, "jpeg2000/yuv420_641x481.j2k", 641, 481},
-        {DecodeContext::JPEG2000, "jpeg2000/yuv444_61x31.jp2", 61, 31},
-        {DecodeContext::JPEG2000, "jpeg2000/yuv422_61x31.jp2", 61, 31},
-        {DecodeContext::JPEG2000, "jpeg2000/rgb24_61x31.jp2", 61, 31},
-        {DecodeContext::JPEG2000, "jpeg2000/gray16_61x31.jp2", 61, 31},
+        {DecodeContext::H264, "h264_baseline_62x34.h264", 62, 34, ColorRange::Studio},
+        {DecodeContext::H264, "h264_bframes_62x34.h264", 62, 34, ColorRange::Studio},
+        {DecodeContext::HEVC, "h265_62x34.hevc", 62, 34, ColorRange::Studio},
+        {DecodeContext::MJPEG, "mjpeg420_61x31.mjpeg", 61, 31, ColorRange::Full},
+        {DecodeContext::MJPEG, "mjpeg422_61x31.mjpeg", 61, 31, ColorRange::Full},
+        {DecodeContext::MPEG2, "mpeg2_61x31.m2v", 61, 31, ColorRange::Studio},
+        {DecodeContext::MPEG4, "mpeg4_61x31.m4v", 61, 31, ColorRange::Studio},
+        {DecodeContext::MXPEG, "mxpeg_61x31.mxg", 61, 31, ColorRange::Full},
+        {DecodeContext::JPEG2000, "jpeg2000/yuv420_641x481.j2k", 641, 481, ColorRange::Studio},
+        {DecodeContext::JPEG2000, "jpeg2000/yuv444_61x31.jp2", 61, 31, ColorRange::Studio},
+        {DecodeContext::JPEG2000, "jpeg2000/yuv422_61x31.jp2", 61, 31, ColorRange::Studio},
+        {DecodeContext::JPEG2000, "jpeg2000/rgb24_61x31.jp2", 61, 31, ColorRange::Studio},
+        {DecodeContext::JPEG2000, "jpeg2000/gray16_61x31.jp2", 61, 31, ColorRange::Studio},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -78,7 +80,9 @@ TEST(FFmpegModuleDecode, EverySelectorDecodesItsCodecLikeFfmpeg)
         ASSERT_FALSE(packets.empty());
         const std::vector<VideoFrame> frames = decodeAll(c.selector, packets);
         ASSERT_FALSE(frames.empty());
-        const std::vector<std::string> reference = tarn::test::ffmpegFrameMd5(path, "yuv420p", "bilinear");
+        const bool full = c.range == ColorRange::Full;
+        const std::vector<std::string> reference =
+            tarn::test::ffmpegFrameMd5(path, full ? "yuvj420p" : "yuv420p", "bilinear");
         ASSERT_FALSE(reference.empty());
         // FFmpeg's MxPEG clip demuxer stops after the first 3 of this clip's 8 pictures: those are compared.
         if (c.selector != DecodeContext::MXPEG) {
@@ -88,6 +92,7 @@ TEST(FFmpegModuleDecode, EverySelectorDecodesItsCodecLikeFfmpeg)
             EXPECT_EQ(frames[i].width(), c.width);
             EXPECT_EQ(frames[i].height(), c.height);
             EXPECT_EQ(frames[i].pixelFormat(), VideoFrame::Format_YUV420P);
+            EXPECT_EQ(frames[i].colorRange(), c.range);
             EXPECT_EQ(tarn::test::framemd5Of(frames[i]), reference[i]) << "frame " << i;
         }
         // The same bytes under the Motion JPEG selector give nothing (except for JPEG-based clips).

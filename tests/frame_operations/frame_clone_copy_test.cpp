@@ -67,6 +67,42 @@ TEST(FrameClone, PropertiesGiveLineWidthsPixelsMetadataAndUnmapTheSource)
     source.unmap();
 }
 
+// The colour range describes the samples: every frame made of them says the same range, and a frame given
+// another's picture parameters takes its range too.
+TEST(FrameColorRange, ClonesCopiesConversionsAndSetSomeParametersFromCarryIt)
+{
+    for (const ColorRange range : {ColorRange::Full, ColorRange::Studio}) {
+        SCOPED_TRACE(static_cast<int>(range));
+        VideoFrame source = makePatternFrame(6, 4, F::Format_YUV420P);
+        source.setColorRange(range);
+        const struct {
+            const char* name;
+            VideoFrame frame;
+        } results[] = {
+            {"clone(properties)", source.clone(BufferProperties(16))},
+            {"clone(align, withAlpha)", source.clone(32, true)},
+            {"copy", source.copy(1, 1, 4, 2, BufferProperties(16), true)},
+            {"convertToFormat", source.convertToFormat(F::Format_YUV444P)},
+        };
+        for (const auto& result : results) {
+            ASSERT_TRUE(result.frame.isValid()) << result.name;
+            EXPECT_EQ(result.frame.colorRange(), range) << result.name;
+        }
+        // A conversion to another layout keeps the levels: the luma samples are the source's.
+        ASSERT_TRUE(source.map());
+        const std::vector<uint8_t> luma = planeSamples(source.impl()->qVideoFrameY());
+        source.unmap();
+        const VideoFrame& converted = results[3].frame;
+        ASSERT_TRUE(converted.map());
+        EXPECT_EQ(planeSamples(converted.impl()->qVideoFrameY()), luma);
+        converted.unmap();
+
+        VideoFrameQt other;
+        other.setSomeParametersFrom(*source.impl());
+        EXPECT_EQ(other.colorRange(), range);
+    }
+}
+
 TEST(FrameClone, AlphaPlaneFollowsSkipAlphaAndTheMappingOfTheSourceAlpha)
 {
     VideoFrame source = makeFrame(

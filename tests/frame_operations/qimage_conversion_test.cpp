@@ -120,16 +120,18 @@ TEST(ConvertToQImage, DecodedPictureEqualsADirectLibswscaleConversion)
     struct Case {
         const char* file;
         int x, y, w, h, outWidth, outHeight;
+        ColorRange range;  ///< what the decoder reports
     };
     const Case cases[] = {
-        {"mpeg2_61x31.m2v", 0, 0, -1, -1, 61, 31},
-        {"mpeg2_61x31.m2v", 0, 0, -1, -1, 122, 62},
-        {"h264_baseline_62x34.h264", 3, 5, 40, 21, 40, 21},
-        {"mjpeg422_61x31.mjpeg", 2, 2, -1, -1, 33, 17},
+        {"mpeg2_61x31.m2v", 0, 0, -1, -1, 61, 31, ColorRange::Studio},
+        {"mpeg2_61x31.m2v", 0, 0, -1, -1, 122, 62, ColorRange::Studio},
+        {"h264_baseline_62x34.h264", 3, 5, 40, 21, 40, 21, ColorRange::Studio},
+        {"mjpeg422_61x31.mjpeg", 2, 2, -1, -1, 33, 17, ColorRange::Full},
     };
     for (const Case& c : cases) {
         VideoFrame frame = firstDecodedPicture(c.file);
         ASSERT_TRUE(frame.isValid()) << c.file;
+        EXPECT_EQ(frame.colorRange(), c.range) << c.file;
         const QImage image =
             frame.convertToQImage(F::Format_Invalid, c.x, c.y, c.w, c.h, c.outWidth, c.outHeight, 0, 0, 0, 0);
         ASSERT_EQ(image.size(), QSize(c.outWidth, c.outHeight));
@@ -139,7 +141,10 @@ TEST(ConvertToQImage, DecodedPictureEqualsADirectLibswscaleConversion)
         const int columns = c.w < 0 ? frame.width() - c.x : c.w;
         const int rows = c.h < 0 ? frame.height() - c.y : c.h;
         const bool is420 = frame.pixelFormat() == F::Format_YUV420P;
-        const AVPixelFormat format = is420 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV422P;
+        // libswscale's own full-range formats read the samples as a full-range picture.
+        const bool full = c.range == ColorRange::Full;
+        const AVPixelFormat format = is420 ? (full ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P)
+                                           : (full ? AV_PIX_FMT_YUVJ422P : AV_PIX_FMT_YUV422P);
         tarncodecs::ffmpeg::SwsContextPtr context(sws_getContext(columns, rows, format, c.outWidth, c.outHeight,
                                                                  AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
                                                                  nullptr));

@@ -181,11 +181,28 @@ TEST(VideoFrameQt, ByteCountConstructorSplitsPlanes)
     EXPECT_EQ(aligned.pixelFormat(), F::Format_Y8);
 }
 
+// The range the decoder reported; Studio for every frame made otherwise until a host sets it.
+TEST(VideoFrameQt, ColourRangeComesFromTheDecodedFrameOrTheHost)
+{
+    for (const ColorRange range : {ColorRange::Full, ColorRange::Studio}) {
+        tarncodecs::DecodedFrame decoded = patternFrame(4, 4);
+        decoded.setColorRange(range);
+        EXPECT_EQ(VideoFrameQt(std::move(decoded)).colorRange(), range);
+    }
+    EXPECT_EQ(VideoFrameQt().colorRange(), ColorRange::Studio);
+    VideoFrameQt hostMade(8, 8, F::Format_YUV420P, BufferProperties());
+    EXPECT_EQ(hostMade.colorRange(), ColorRange::Studio);
+    hostMade.setColorRange(ColorRange::Full);
+    EXPECT_EQ(hostMade.colorRange(), ColorRange::Full);
+}
+
 TEST(VideoFrameQt, CopyAndAssignmentCarryTheDescribedFields)
 {
     tarn::Image image;
     image.setType('f');
-    VideoFrameQt source(patternFrame(4, 4));
+    tarncodecs::DecodedFrame decoded = patternFrame(4, 4);
+    decoded.setColorRange(ColorRange::Full);
+    VideoFrameQt source(std::move(decoded));
     source.setId(9);
     source.setStreamId(3);
     source.setScale(2, 3);
@@ -212,6 +229,8 @@ TEST(VideoFrameQt, CopyAndAssignmentCarryTheDescribedFields)
     EXPECT_EQ(copy.imageClientSystemLoadTimeMSecsSinceEpoch(), 0);
     EXPECT_TRUE(copy.decorationsRectsRef().empty());
     EXPECT_EQ(copy.pixelFormat(), F::Format_YUV420P);
+    EXPECT_EQ(copy.colorRange(), ColorRange::Full);
+    EXPECT_EQ(VideoFrameQt(std::move(copy)).colorRange(), ColorRange::Full);
 
     VideoFrameQt target;
     target.setMaximalWidth(11);
@@ -221,6 +240,7 @@ TEST(VideoFrameQt, CopyAndAssignmentCarryTheDescribedFields)
     EXPECT_EQ(target.id(), 9u);
     EXPECT_EQ(target.viewName(), QByteArray("view"));
     EXPECT_TRUE(target.areSeparatePlanes());
+    EXPECT_EQ(target.colorRange(), ColorRange::Full);
 
     QByteArray out("old");
     EXPECT_EQ(&source.attachedData(out), &out);

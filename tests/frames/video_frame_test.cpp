@@ -35,6 +35,7 @@ TEST(VideoFrame, NullHandleReadsFixedValues)
     for (const uchar* p : pointers)
         EXPECT_EQ(p, nullptr);
     EXPECT_EQ(null.pixelFormat(), F::Format_Invalid);
+    EXPECT_EQ(null.colorRange(), ColorRange::Studio);
     EXPECT_FALSE(null.areSeparatePlanes());
     EXPECT_FALSE(null.isMapped());
     EXPECT_EQ(null.mapMode(), VideoFrame::NotMapped);
@@ -88,6 +89,12 @@ TEST(VideoFrame, WritingMembersBindANullHandle)
     VideoFrame decorated;
     decorated.decorationsRectsRef().push_back(QRect(0, 0, 1, 1));
     EXPECT_NE(decorated.impl(), nullptr);
+
+    VideoFrame ranged;
+    ranged.setColorRange(ColorRange::Full);
+    ASSERT_NE(ranged.impl(), nullptr);
+    EXPECT_EQ(ranged.impl()->colorRange(), ColorRange::Full);
+    EXPECT_EQ(VideoFrame(ranged).colorRange(), ColorRange::Full);  // handles share the implementation
 }
 
 TEST(VideoFrame, CopiesShareOneImplementation)

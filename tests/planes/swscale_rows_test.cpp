@@ -8,6 +8,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -127,12 +129,12 @@ struct GuardedTarget {
     int strides[4] = {};
 };
 
-tarncodecs::ffmpeg::SwsContextPtr contextFor(const SwsSource& source, const PictureShape& target)
+SwsCache contextFor(const SwsSource& source, const PictureShape& target)
 {
-    SwsContext* context = nullptr;
-    swsCachedContext(context, source.width, source.height, source.format, target.width, target.height, target.format,
-                     SWS_BILINEAR);
-    return tarncodecs::ffmpeg::SwsContextPtr(context);
+    SwsCache cache;
+    swsCachedContext(cache, source.width, source.height, source.format, source.range, target.width, target.height,
+                     target.format, ColorRange::Studio, SWS_BILINEAR);
+    return cache;
 }
 
 TEST(SwsRows, EveryTargetLayoutGivesTheScalersOutputAndWritesOnlyWhereAllowed)
@@ -152,15 +154,15 @@ TEST(SwsRows, EveryTargetLayoutGivesTheScalersOutputAndWritesOnlyWhereAllowed)
                 PictureShape target;
                 ASSERT_TRUE(describePicture(outFormat, width + 2, height, target));
                 const auto context = contextFor(source.picture, target);
-                ASSERT_TRUE(context);
-                const auto expected = reference(context.get(), source.data, source.strides, target, height);
+                ASSERT_TRUE(context.context());
+                const auto expected = reference(context.context(), source.data, source.strides, target, height);
                 std::vector<Layout> all(std::begin(layouts), std::end(layouts));
                 all.push_back({"padding free for the slack", swsRowSlackBytes(outFormat, 0), true});
                 for (const Layout& layout : all) {
                     SCOPED_TRACE(testing::Message() << layout.name << ", format " << outFormat << ", " << width
                                                     << " x " << height);
                     GuardedTarget guarded(target, layout.room, layout.roomWritable);
-                    ASSERT_TRUE(swsConvert(context.get(), source.picture, guarded.picture));
+                    ASSERT_TRUE(swsConvert(context.context(), source.picture, guarded.picture));
                     for (int i = 0; i < target.planeCount; ++i) {
                         EXPECT_EQ(guarded.visible(i), expected[static_cast<size_t>(i)]) << "plane " << i;
                         EXPECT_TRUE(guarded.guardsIntact(i, !layout.roomWritable)) << "plane " << i;
@@ -186,14 +188,14 @@ TEST(SwsRows, RectangleInsideAPlaneLeavesTheSamplesAroundIt)
         PictureShape target;
         ASSERT_TRUE(describePicture(AV_PIX_FMT_YUV420P, c.w, c.h, target));
         const auto context = contextFor(source.picture, target);
-        ASSERT_TRUE(context);
+        ASSERT_TRUE(context.context());
         SourcePicture padded(AV_PIX_FMT_RGB24, c.w, c.h, 48);
         for (int row = 0; row < c.h; ++row)
             std::memcpy(padded.memory[0].data() + row * padded.strides[0], source.data[0] + row * source.strides[0],
                         static_cast<size_t>(c.w) * 3);
         for (int row = 0; row < c.h; ++row)
             std::memset(padded.memory[0].data() + row * padded.strides[0] + c.w * 3, 0, 48);
-        const auto expected = reference(context.get(), padded.data, padded.strides, target, c.h);
+        const auto expected = reference(context.context(), padded.data, padded.strides, target, c.h);
 
         std::vector<uint8_t> planes[3];
         SwsTarget picture;
@@ -210,7 +212,7 @@ TEST(SwsRows, RectangleInsideAPlaneLeavesTheSamplesAroundIt)
             picture.planes[i] = whole.window(c.x >> shift, c.y >> shift, target.planes[i].rowBytes, target.planes[i].rows);
             ASSERT_TRUE(picture.planes[i]);
         }
-        ASSERT_TRUE(swsConvert(context.get(), source.picture, picture));
+        ASSERT_TRUE(swsConvert(context.context(), source.picture, picture));
         for (int i = 0; i < 3; ++i) {
             const int shift = i == 0 ? 0 : 1;
             const int stride = kStride >> shift, width = kWidth >> shift;
@@ -285,11 +287,11 @@ TEST(SwsRows, SourcesEndingAtTheirLastRowAreNotReadPastTheirEnd)
                 ASSERT_TRUE(describePicture(AV_PIX_FMT_YUV420P == inFormat ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P,
                                             width, height, target));
                 const auto context = contextFor(tight, target);
-                ASSERT_TRUE(context);
+                ASSERT_TRUE(context.context());
                 GuardedTarget fromTight(target, 0, false);
                 GuardedTarget fromRoomy(target, 0, false);
-                ASSERT_TRUE(swsConvert(context.get(), tight, fromTight.picture));
-                ASSERT_TRUE(swsConvert(context.get(), roomy.picture, fromRoomy.picture));
+                ASSERT_TRUE(swsConvert(context.context(), tight, fromTight.picture));
+                ASSERT_TRUE(swsConvert(context.context(), roomy.picture, fromRoomy.picture));
                 for (int i = 0; i < target.planeCount; ++i)
                     EXPECT_EQ(fromTight.visible(i), fromRoomy.visible(i)) << "plane " << i;
             }
@@ -316,11 +318,11 @@ TEST(SwsRows, SteepReductionsOfSourcesEndingAtTheirLastRow)
         PictureShape target;
         ASSERT_TRUE(describePicture(AV_PIX_FMT_YUV420P, c.outWidth, c.outHeight, target));
         const auto context = contextFor(tight, target);
-        ASSERT_TRUE(context);
+        ASSERT_TRUE(context.context());
         GuardedTarget fromTight(target, 0, false);
         GuardedTarget fromRoomy(target, 0, false);
-        ASSERT_TRUE(swsConvert(context.get(), tight, fromTight.picture));
-        ASSERT_TRUE(swsConvert(context.get(), roomy.picture, fromRoomy.picture));
+        ASSERT_TRUE(swsConvert(context.context(), tight, fromTight.picture));
+        ASSERT_TRUE(swsConvert(context.context(), roomy.picture, fromRoomy.picture));
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(fromTight.visible(i), fromRoomy.visible(i)) << "plane " << i;
     }
@@ -335,7 +337,7 @@ TEST(SwsRows, PackedSourcePaddingIsZeroOrTheRepeatedEdgePixel)
     PictureShape target;
     ASSERT_TRUE(describePicture(AV_PIX_FMT_YUV420P, width, height, target));
     const auto context = contextFor(source.picture, target);
-    ASSERT_TRUE(context);
+    ASSERT_TRUE(context.context());
     for (SourcePadding padding : {SourcePadding::Zero, SourcePadding::RepeatEdge}) {
         SCOPED_TRACE(padding == SourcePadding::Zero ? "zero" : "repeated edge");
         const int stride = width * 3 + 64;
@@ -348,11 +350,11 @@ TEST(SwsRows, PackedSourcePaddingIsZeroOrTheRepeatedEdgePixel)
         }
         const uint8_t* handData[4] = {byHand.data()};
         const int handStride[4] = {stride};
-        const auto expected = reference(context.get(), handData, handStride, target, height);
+        const auto expected = reference(context.context(), handData, handStride, target, height);
         SwsSource picture = source.picture;
         picture.padding = padding;
         GuardedTarget out(target, 0, false);
-        ASSERT_TRUE(swsConvert(context.get(), picture, out.picture));
+        ASSERT_TRUE(swsConvert(context.context(), picture, out.picture));
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(out.visible(i), expected[static_cast<size_t>(i)]) << "plane " << i;
     }
@@ -368,15 +370,14 @@ TEST(SwsRows, RefusesUnknownFormatsAndViewsThatDoNotMatchThePicture)
     EXPECT_TRUE(swsWritable(AV_PIX_FMT_BGRA));
 
     // A refused request leaves the cached context alone; an accepted one replaces it.
-    SwsContext* slot = nullptr;
-    EXPECT_EQ(swsCachedContext(slot, 4, 4, AV_PIX_FMT_NONE, 4, 4, AV_PIX_FMT_BGRA, SWS_BILINEAR), nullptr);
-    EXPECT_EQ(swsCachedContext(slot, 0, 4, AV_PIX_FMT_YUV420P, 4, 4, AV_PIX_FMT_BGRA, SWS_BILINEAR), nullptr);
-    SwsContext* made = swsCachedContext(slot, 4, 4, AV_PIX_FMT_YUV420P, 4, 4, AV_PIX_FMT_BGRA, SWS_BILINEAR);
+    SwsCache slot;
+    EXPECT_EQ(swsCachedContext(slot, 4, 4, AV_PIX_FMT_NONE, ColorRange::Studio, 4, 4, AV_PIX_FMT_BGRA, ColorRange::Studio, SWS_BILINEAR), nullptr);
+    EXPECT_EQ(swsCachedContext(slot, 0, 4, AV_PIX_FMT_YUV420P, ColorRange::Studio, 4, 4, AV_PIX_FMT_BGRA, ColorRange::Studio, SWS_BILINEAR), nullptr);
+    SwsContext* made = swsCachedContext(slot, 4, 4, AV_PIX_FMT_YUV420P, ColorRange::Studio, 4, 4, AV_PIX_FMT_BGRA, ColorRange::Studio, SWS_BILINEAR);
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(slot, made);
-    EXPECT_EQ(swsCachedContext(slot, 4, 4, AV_PIX_FMT_YUV420P, 40000000, 4, AV_PIX_FMT_BGRA, SWS_BILINEAR), nullptr);
-    EXPECT_EQ(slot, made);
-    const tarncodecs::ffmpeg::SwsContextPtr owner(slot);
+    EXPECT_EQ(slot.context(), made);
+    EXPECT_EQ(swsCachedContext(slot, 4, 4, AV_PIX_FMT_YUV420P, ColorRange::Studio, 40000000, 4, AV_PIX_FMT_BGRA, ColorRange::Studio, SWS_BILINEAR), nullptr);
+    EXPECT_EQ(slot.context(), made);
 
     SourcePicture source(AV_PIX_FMT_YUV420P, 4, 4);
     PictureShape shape;
@@ -397,6 +398,129 @@ TEST(SwsRows, RefusesUnknownFormatsAndViewsThatDoNotMatchThePicture)
     SwsTarget unknown = target.picture;
     unknown.format = AV_PIX_FMT_NONE;
     EXPECT_FALSE(swsConvert(made, source.picture, unknown));
+}
+
+
+// Levels one range gives a sample of the other, rounded (what a range conversion must give, within one
+// level of libswscale's fixed-point arithmetic).
+int studioLuma(int full) { return static_cast<int>(std::lround(16 + full * 219.0 / 255)); }
+int studioChroma(int full) { return static_cast<int>(std::lround(128 + (full - 128) * 224.0 / 255)); }
+int fullLuma(int studio) { return std::clamp(static_cast<int>(std::lround((studio - 16) * 255.0 / 219)), 0, 255); }
+int fullChroma(int studio)
+{
+    return std::clamp(static_cast<int>(std::lround(128 + (studio - 128) * 255.0 / 224)), 0, 255);
+}
+int same(int value) { return value; }
+
+// A 4:2:0 picture of 256 x 2 whose luma rows run through every value and whose chroma rows run 0, 2, ...
+// 254; a gray8 picture is its luma alone.
+struct RampPicture {
+    explicit RampPicture(AVPixelFormat format, ColorRange range)
+    {
+        EXPECT_TRUE(describePicture(format, 256, 2, shape));
+        picture.format = format;
+        picture.width = 256;
+        picture.height = 2;
+        picture.range = range;
+        for (int i = 0; i < shape.planeCount; ++i) {
+            const PlaneShape& plane = shape.planes[i];
+            memory[i].resize(static_cast<size_t>(plane.rowBytes) * plane.rows + 64);
+            for (int row = 0; row < plane.rows; ++row)
+                for (int column = 0; column < plane.rowBytes; ++column)
+                    memory[i][static_cast<size_t>(row * plane.rowBytes + column)] =
+                        static_cast<uint8_t>(i == 0 ? column : 2 * column);
+            picture.planes[i] = PlaneView::inBuffer(memory[i].data(), static_cast<int64_t>(memory[i].size()),
+                                                    plane.rowBytes, plane.rowBytes, plane.rows);
+        }
+    }
+    PictureShape shape;
+    SwsSource picture;
+    std::vector<uint8_t> memory[4];
+};
+
+// The case libswscale gets wrong when the range is set after a context is made (a same-format, same-size
+// conversion is then a plain copy): the ranges are part of the context, and each sample comes out at the
+// level of the target's range.
+TEST(SwsRows, ConvertsLevelsBetweenColourRanges)
+{
+    struct Case {
+        const char* name;
+        AVPixelFormat sourceFormat;
+        ColorRange sourceRange;
+        ColorRange targetRange;
+        int (*luma)(int);
+        int (*chroma)(int);  ///< null: the target's chroma is neutral (gray source)
+    };
+    const Case cases[] = {
+        {"full to studio", AV_PIX_FMT_YUV420P, ColorRange::Full, ColorRange::Studio, studioLuma, studioChroma},
+        {"studio to full", AV_PIX_FMT_YUV420P, ColorRange::Studio, ColorRange::Full, fullLuma, fullChroma},
+        {"full kept", AV_PIX_FMT_YUV420P, ColorRange::Full, ColorRange::Full, same, same},
+        {"studio kept", AV_PIX_FMT_YUV420P, ColorRange::Studio, ColorRange::Studio, same, same},
+        // A yuvj format is full range whatever the picture says.
+        {"yuvj to studio", AV_PIX_FMT_YUVJ420P, ColorRange::Studio, ColorRange::Studio, studioLuma, studioChroma},
+        {"full gray to studio", AV_PIX_FMT_GRAY8, ColorRange::Full, ColorRange::Studio, studioLuma, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RampPicture source(c.sourceFormat, c.sourceRange);
+        PictureShape shape;
+        ASSERT_TRUE(describePicture(AV_PIX_FMT_YUV420P, 256, 2, shape));
+        GuardedTarget target(shape, 64, true);
+        target.picture.range = c.targetRange;
+        SwsCache cache;
+        SwsContext* context = swsCachedContext(cache, source.picture, target.picture, SWS_BILINEAR);
+        ASSERT_NE(context, nullptr);
+        ASSERT_TRUE(swsConvert(context, source.picture, target.picture));
+        const std::vector<uint8_t> luma = target.visible(0);
+        for (int column = 0; column < 256; ++column)
+            EXPECT_NEAR(luma[static_cast<size_t>(column)], c.luma(column), c.luma == same ? 0 : 1) << column;
+        for (int plane = 1; plane < 3; ++plane) {
+            const std::vector<uint8_t> chroma = target.visible(plane);
+            for (int column = 0; column < 128; ++column) {
+                const int expected = c.chroma ? c.chroma(2 * column) : 128;
+                EXPECT_NEAR(chroma[static_cast<size_t>(column)], expected, c.chroma == same ? 0 : 1) << column;
+            }
+        }
+    }
+}
+
+TEST(SwsRows, CachedContextIsMadeForItsRanges)
+{
+    RampPicture full(AV_PIX_FMT_YUV420P, ColorRange::Full);
+    PictureShape shape;
+    ASSERT_TRUE(describePicture(AV_PIX_FMT_YUV420P, 256, 2, shape));
+    GuardedTarget target(shape, 64, true);
+
+    // The same request reuses the context; other ranges replace it.
+    SwsCache cache;
+    SwsContext* fullToStudio = swsCachedContext(cache, full.picture, target.picture, SWS_BILINEAR);
+    ASSERT_NE(fullToStudio, nullptr);
+    EXPECT_EQ(swsCachedContext(cache, full.picture, target.picture, SWS_BILINEAR), fullToStudio);
+    SwsSource studio = full.picture;
+    studio.range = ColorRange::Studio;
+    SwsContext* studioKept = swsCachedContext(cache, studio, target.picture, SWS_BILINEAR);
+    ASSERT_NE(studioKept, nullptr);
+    EXPECT_EQ(cache.context(), studioKept);
+    ASSERT_TRUE(swsConvert(studioKept, studio, target.picture));
+    EXPECT_EQ(target.visible(0)[255], 255);  // kept, not squeezed to 235
+
+    // RGB has no range: what a request says about it does not matter.
+    SwsCache rgb;
+    SwsContext* toRgb = swsCachedContext(rgb, 255, 3, AV_PIX_FMT_YUV420P, ColorRange::Full, 255, 3,
+                                         AV_PIX_FMT_RGB24, ColorRange::Studio, SWS_BILINEAR);
+    ASSERT_NE(toRgb, nullptr);
+    EXPECT_EQ(swsCachedContext(rgb, 255, 3, AV_PIX_FMT_YUV420P, ColorRange::Full, 255, 3, AV_PIX_FMT_RGB24,
+                               ColorRange::Full, SWS_BILINEAR),
+              toRgb);
+    // libswscale rewrites some settings of what it makes (odd-width RGB output gains full chroma
+    // interpolation, 16-bit gray is read as full range); the cache still recognises its own request.
+    SwsCache gray;
+    SwsContext* fromGray = swsCachedContext(gray, 61, 31, AV_PIX_FMT_GRAY16LE, ColorRange::Studio, 61, 31,
+                                            AV_PIX_FMT_YUV420P, ColorRange::Studio, SWS_BILINEAR);
+    ASSERT_NE(fromGray, nullptr);
+    EXPECT_EQ(swsCachedContext(gray, 61, 31, AV_PIX_FMT_GRAY16LE, ColorRange::Studio, 61, 31, AV_PIX_FMT_YUV420P,
+                               ColorRange::Studio, SWS_BILINEAR),
+              fromGray);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ bool writeBitmap(const tarn::VideoFrame& frame, const std::string& path)
     const auto height = static_cast<uint32_t>(frame.heightY());
     const bool is422 = frame.pixelFormat() == tarn::VideoFrame::Format_YUV422P;
     tarncodecs::DecodedFrame picture(width, height, is422 ? tarncodecs::PixelYUV422P : tarncodecs::PixelYUV420P);
+    picture.setColorRange(frame.colorRange());  // the samples keep their levels
     const int widths[3] = {frame.widthY(), frame.widthU(), frame.widthV()};
     const int heights[3] = {frame.heightY(), frame.heightU(), frame.heightV()};
     for (int p = 0; p < 3; ++p) {
