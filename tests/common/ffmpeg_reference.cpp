@@ -1,10 +1,27 @@
 #include "common/ffmpeg_reference.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
+#include <QImage>
+
 namespace tarn::test {
+
+int largestRgbDifference(const QImage& image, const uint8_t* rgb)
+{
+    int largest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const uint8_t* expected = rgb + (static_cast<size_t>(y) * image.width() + x) * 3;
+            largest = std::max({largest, std::abs(qRed(pixel) - expected[0]), std::abs(qGreen(pixel) - expected[1]),
+                                std::abs(qBlue(pixel) - expected[2])});
+        }
+    }
+    return largest;
+}
 
 std::vector<std::string> ffmpegFrameMd5(const std::string& path, const std::string& pixelFormat,
                                         const std::string& scalerFlags)

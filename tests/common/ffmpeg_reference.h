@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QImage;
+
 namespace tarn::test {
 
 /// `scalerFlags`, when not empty, is passed as -sws_flags (e.g. "bilinear"), for conversions made the same way.
@@ -16,6 +18,10 @@ std::vector<std::string> ffmpegFrameMd5(const std::string& path, const std::stri
 /// FFmpeg's own rendering of every picture of the file's first video stream, converted to `pixelFormat`
 /// (e.g. "rgb24") the way the ffmpeg command does it, as raw bytes, pictures back to back.
 std::vector<uint8_t> ffmpegRawVideo(const std::string& path, const std::string& pixelFormat);
+
+/// The largest difference of any colour component between an image and packed RGB bytes of its size (one
+/// picture of ffmpegRawVideo(path, "rgb24")).
+int largestRgbDifference(const QImage& image, const uint8_t* rgb);
 
 /// Runs an ffmpeg command line (arguments after "ffmpeg -nostdin -hide_banner -loglevel error -y"); true
 /// when it succeeded. For fixtures made at test time.

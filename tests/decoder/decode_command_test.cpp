@@ -75,21 +75,6 @@ TEST(DecodeCommand, WritesBitmapsAndRefusesBadInput)
     }
 }
 
-// The largest difference of any colour component between an image and packed RGB bytes of its size.
-int largestDifference(const QImage& image, const uint8_t* rgb)
-{
-    int largest = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            const uint8_t* expected = rgb + (static_cast<size_t>(y) * image.width() + x) * 3;
-            largest = std::max({largest, std::abs(qRed(pixel) - expected[0]), std::abs(qGreen(pixel) - expected[1]),
-                                std::abs(qBlue(pixel) - expected[2])});
-        }
-    }
-    return largest;
-}
-
 // Full-range Motion JPEG (a cut of a public sample) saved by the tool as PNG and as bitmap, and shown on a
 // contact sheet: the colours FFmpeg renders, within 2 levels (read as studio range they were up to 21
 // levels off).
@@ -110,8 +95,8 @@ TEST(DecodeCommand, FullRangePicturesKeepTheirLevelsInFilesAndContactSheets)
         const QImage bmp(QString::fromStdString(dir + "/bmp" + name + ".bmp"));
         ASSERT_EQ(png.size(), QSize(320, 240));
         ASSERT_EQ(bmp.size(), QSize(320, 240));
-        EXPECT_LE(largestDifference(png, rgb.data() + i * pictureBytes), 2);
-        EXPECT_LE(largestDifference(bmp, rgb.data() + i * pictureBytes), 2);
+        EXPECT_LE(tarn::test::largestRgbDifference(png, rgb.data() + i * pictureBytes), 2);
+        EXPECT_LE(tarn::test::largestRgbDifference(bmp, rgb.data() + i * pictureBytes), 2);
     }
 
     // One flat colour: the middle of the sheet's only tile shows FFmpeg's colour of the picture.
@@ -123,7 +108,9 @@ TEST(DecodeCommand, FullRangePicturesKeepTheirLevelsInFilesAndContactSheets)
     ASSERT_EQ(runCodecsTool("thumbnails '" + flat + "' '" + dir + "/sheet.png'").status, 0);
     const QImage sheet(QString::fromStdString(dir + "/sheet.png"));
     ASSERT_FALSE(sheet.isNull());
-    EXPECT_LE(largestDifference(sheet.copy(sheet.width() / 2, sheet.height() / 2 - 5, 1, 1), colour.data()), 2);
+    EXPECT_LE(tarn::test::largestRgbDifference(sheet.copy(sheet.width() / 2, sheet.height() / 2 - 5, 1, 1),
+                                               colour.data()),
+              2);
 }
 
 // Makes a small clip with FFmpeg (test pattern, 12 pictures, B-frames) into `path`; true on success.

@@ -75,21 +75,6 @@ std::vector<VideoFrame> decodeFile(const std::string& path, unsigned char letter
     return frames;
 }
 
-// The largest difference of any colour component between an image and packed RGB bytes of its size.
-int largestDifference(const QImage& image, const uint8_t* rgb)
-{
-    int largest = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            const uint8_t* expected = rgb + (static_cast<size_t>(y) * image.width() + x) * 3;
-            largest = std::max({largest, std::abs(qRed(pixel) - expected[0]), std::abs(qGreen(pixel) - expected[1]),
-                                std::abs(qBlue(pixel) - expected[2])});
-        }
-    }
-    return largest;
-}
-
 // The same between two images of one size.
 int largestDifference(const QImage& image, const QImage& other)
 {
@@ -97,7 +82,7 @@ int largestDifference(const QImage& image, const QImage& other)
     std::vector<uint8_t> rgb;
     for (int y = 0; y < packed.height(); ++y)
         rgb.insert(rgb.end(), packed.constScanLine(y), packed.constScanLine(y) + 3 * packed.width());
-    return packed.size() == image.size() ? largestDifference(image, rgb.data()) : 256;
+    return packed.size() == image.size() ? tarn::test::largestRgbDifference(image, rgb.data()) : 256;
 }
 
 QImage rendered(const VideoFrame& frame)
@@ -130,19 +115,19 @@ TEST_P(ColorRangeSample, SamplesAsDecodedRangeReportedAndRenderingsLikeFfmpeg)
         EXPECT_EQ(tarn::test::framemd5Of(frame), planes[i]);  // unchanged samples
         const uint8_t* expected = rgb.data() + i * pictureBytes;
 
-        EXPECT_LE(largestDifference(rendered(frame), expected), 2) << "convertToQImage";
+        EXPECT_LE(tarn::test::largestRgbDifference(rendered(frame), expected), 2) << "convertToQImage";
         const QString file = QString::fromStdString(folder + "/frame" + std::to_string(i) + ".png");
         frame.save(file);
         const QImage saved(file);
         ASSERT_FALSE(saved.isNull());
-        EXPECT_LE(largestDifference(saved, expected), 2) << "save";
+        EXPECT_LE(tarn::test::largestRgbDifference(saved, expected), 2) << "save";
 
         // The same samples read as studio range: how far off the picture was before the frame said its
         // range (the check above would see it).
         if (full) {
             VideoFrame misread = frame.clone(tarn::BufferProperties(32));
             misread.setColorRange(ColorRange::Studio);
-            EXPECT_GT(largestDifference(rendered(misread), expected), 10);
+            EXPECT_GT(tarn::test::largestRgbDifference(rendered(misread), expected), 10);
         }
     }
 }

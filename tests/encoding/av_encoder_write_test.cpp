@@ -44,6 +44,28 @@ bool openQuiet(Encoder& encoder, const std::string& path, const EncodeParameters
     return opened;
 }
 
+// Container extension and video codec of the files the colour cases write: raw video keeps the host's
+// bytes, the others are lossy (with a high bit rate, so that their rounding stays small).
+const std::pair<std::string, AVCodecID> kFlatColourFiles[] = {
+    {"nut", AV_CODEC_ID_RAWVIDEO}, {"avi", AV_CODEC_ID_MJPEG}, {"mp4", AV_CODEC_ID_MPEG4}, {"mkv", AV_CODEC_ID_H264}};
+
+// Writes three 64x48 pictures of one flat colour in the given range.
+bool writeFlatPictures(const std::string& path, AVCodecID codec, uint8_t y, uint8_t u, uint8_t v, ColorRange range)
+{
+    Encoder encoder(1);
+    EncodeParameters params = videoParams(codec);
+    params.videoBitrate = 20000000;
+    if (!openQuiet(encoder, path, params))
+        return false;
+    std::vector<uint8_t> luma(64 * 48, y), blue(32 * 24, u), red(32 * 24, v);
+    for (int index = 0; index < 3; ++index) {
+        if (encoder.encode(luma.data(), blue.data(), red.data(), 64, 32, 32, range) < 0)
+            return false;
+    }
+    encoder.close();
+    return encoder.close_status() == 0;
+}
+
 TEST(AVEncoderWrite, PicturesAreStampedByCount)
 {
     const std::string path = scratchDir("stamps") + "/stamps.avi";
@@ -286,20 +308,9 @@ TEST(AVEncoderWrite, MotionJpegShowsTheColoursOfTheOtherCodecs)
     } colours[] = {{235, 128, 128}, {16, 128, 128}, {180, 90, 200}, {81, 90, 240}, {145, 54, 34}};
     for (const auto& colour : colours) {
         std::map<std::string, std::array<double, 3>> shown;
-        for (const auto& [file, codec] : std::vector<std::pair<std::string, AVCodecID>>{
-                 {"flat.nut", AV_CODEC_ID_RAWVIDEO},
-                 {"flat.avi", AV_CODEC_ID_MJPEG},
-                 {"flat.mp4", AV_CODEC_ID_MPEG4},
-                 {"flat.mkv", AV_CODEC_ID_H264}}) {
-            const std::string path = scratchDir("colours") + "/" + file;
-            Encoder encoder(1);
-            EncodeParameters params = videoParams(codec);
-            params.videoBitrate = 20000000;
-            ASSERT_TRUE(openQuiet(encoder, path, params));
-            std::vector<uint8_t> y(64 * 48, colour.y), u(32 * 24, colour.u), v(32 * 24, colour.v);
-            for (int index = 0; index < 3; ++index)
-                ASSERT_GE(encoder.encode(y.data(), u.data(), v.data(), 64, 32, 32), 0);
-            encoder.close();
+        for (const auto& [file, codec] : kFlatColourFiles) {
+            const std::string path = scratchDir("colours") + "/flat." + file;
+            ASSERT_TRUE(writeFlatPictures(path, codec, colour.y, colour.u, colour.v, ColorRange::Studio));
             shown[file] = meanColour(path);
         }
         const double luma = 1.164 * (colour.y - 16);
@@ -307,10 +318,10 @@ TEST(AVEncoderWrite, MotionJpegShowsTheColoursOfTheOtherCodecs)
                                              luma - 0.392 * (colour.u - 128) - 0.813 * (colour.v - 128),
                                              luma + 2.017 * (colour.u - 128)};
         for (size_t channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(shown["flat.nut"][channel], std::clamp(expected[channel], 0.0, 255.0), 1.0) << channel;
+            EXPECT_NEAR(shown["nut"][channel], std::clamp(expected[channel], 0.0, 255.0), 1.0) << channel;
         for (const auto& [file, rgb] : shown) {
             for (size_t channel = 0; channel < 3; ++channel) {
-                EXPECT_NEAR(rgb[channel], shown["flat.nut"][channel], 2.0)
+                EXPECT_NEAR(rgb[channel], shown["nut"][channel], 2.0)
                     << file << " channel " << channel << " of YUV " << int(colour.y) << "," << int(colour.u) << ","
                     << int(colour.v);
             }
@@ -332,20 +343,9 @@ TEST(AVEncoderWrite, FullRangePicturesAreWrittenAtTheLevelsOfTheirStream)
             std::clamp(colour.y + 1.402 * (colour.v - 128), 0.0, 255.0),
             std::clamp(colour.y - 0.344136 * (colour.u - 128) - 0.714136 * (colour.v - 128), 0.0, 255.0),
             std::clamp(colour.y + 1.772 * (colour.u - 128), 0.0, 255.0)};
-        for (const auto& [file, codec] : std::vector<std::pair<std::string, AVCodecID>>{
-                 {"full.nut", AV_CODEC_ID_RAWVIDEO},
-                 {"full.avi", AV_CODEC_ID_MJPEG},
-                 {"full.mp4", AV_CODEC_ID_MPEG4},
-                 {"full.mkv", AV_CODEC_ID_H264}}) {
-            const std::string path = scratchDir("full_range") + "/" + file;
-            Encoder encoder(1);
-            EncodeParameters params = videoParams(codec);
-            params.videoBitrate = 20000000;
-            ASSERT_TRUE(openQuiet(encoder, path, params));
-            std::vector<uint8_t> y(64 * 48, colour.y), u(32 * 24, colour.u), v(32 * 24, colour.v);
-            for (int index = 0; index < 3; ++index)
-                ASSERT_GE(encoder.encode(y.data(), u.data(), v.data(), 64, 32, 32, ColorRange::Full), 0);
-            encoder.close();
+        for (const auto& [file, codec] : kFlatColourFiles) {
+            const std::string path = scratchDir("full_range") + "/full." + file;
+            ASSERT_TRUE(writeFlatPictures(path, codec, colour.y, colour.u, colour.v, ColorRange::Full));
             const std::array<double, 3> shown = meanColour(path);
             for (size_t channel = 0; channel < 3; ++channel) {
                 EXPECT_NEAR(shown[channel], expected[channel], 2.0)
