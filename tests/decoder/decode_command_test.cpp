@@ -208,7 +208,8 @@ TEST(DecodeCommand, QuietUnlessVerbose)
     // Raw Motion JPEG makes libavformat warn about its low probing score.
     const std::string input = "'" + tarn::test::dataPath("mjpeg420_61x31.mjpeg") + "'";
     const std::string noRuntimeDir = "env -u XDG_RUNTIME_DIR";
-    for (const std::string& arguments : {std::string("info"), "decode " + input}) {
+    // (The codec listing of mp4 tries flac, which FFmpeg refuses there with an error-level line.)
+    for (const std::string& arguments : {std::string("info"), "decode " + input, std::string("formats mp4")}) {
         SCOPED_TRACE(arguments);
         const ToolRun quiet = runCodecsTool(arguments, noRuntimeDir);
         EXPECT_EQ(quiet.status, 0);
@@ -216,6 +217,11 @@ TEST(DecodeCommand, QuietUnlessVerbose)
         EXPECT_EQ(quiet.errors.find("XDG_RUNTIME_DIR"), std::string::npos) << quiet.errors;
         EXPECT_EQ(quiet.errors.find(" @ 0x"), std::string::npos) << quiet.errors;
     }
+    // After the command name, --verbose is the command's own: the codec tags of the listing, quietly.
+    const ToolRun tags = runCodecsTool("formats --verbose mp4", noRuntimeDir);
+    EXPECT_EQ(tags.status, 0);
+    EXPECT_NE(tags.output.find("FourCC tags:"), std::string::npos) << tags.output;
+    EXPECT_EQ(tags.errors.find(" @ 0x"), std::string::npos) << tags.errors;
     const ToolRun verbose = runCodecsTool("--verbose decode " + input, noRuntimeDir);
     EXPECT_EQ(verbose.status, 0);
     EXPECT_NE(verbose.errors.find("XDG_RUNTIME_DIR"), std::string::npos) << verbose.errors;

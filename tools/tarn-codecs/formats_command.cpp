@@ -44,6 +44,10 @@ int describe(const std::string& fileOrExtension, bool verbose)
         std::fprintf(stderr, "formats: FFmpeg has no muxer for %s\n", file.c_str());
         return 1;
     }
+    // The listing tries codecs on in-memory muxers, which report each refusal at error level: here the
+    // refusals are the answer, so they are shown only when FFmpeg's log was asked for.
+    if (av_log_get_level() <= AV_LOG_ERROR)
+        av_log_set_level(AV_LOG_FATAL);
     std::fputs(tarn::AVEncoderFormats::describe_format(muxer, false, verbose).c_str(), stdout);
     AVCodecID defaultVideo = AV_CODEC_ID_NONE, defaultAudio = AV_CODEC_ID_NONE;
     std::list<AVCodecID> video, audio, pcm;

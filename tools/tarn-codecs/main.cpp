@@ -40,19 +40,16 @@ static void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QSt
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
-// Removes every "--verbose" from the arguments; true when there was one.
+// Takes "--verbose" options placed before the command name; true when there was one. After the command
+// name the arguments are the command's own (`formats --verbose` asks for codec tags).
 static bool takeVerbose(int& argc, char** argv)
 {
-    bool verbose = false;
-    int kept = 0;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0 && std::strcmp(argv[i], "--verbose") == 0)
-            verbose = true;
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    argv[argc] = nullptr;
+    int first = 1;
+    while (first < argc && std::strcmp(argv[first], "--verbose") == 0)
+        ++first;
+    const bool verbose = first > 1;
+    std::memmove(argv + 1, argv + first, static_cast<size_t>(argc - first + 1) * sizeof(char*));
+    argc -= first - 1;
     return verbose;
 }
 
