@@ -13,6 +13,8 @@
 struct DecoderAccess {
     /// The shared codec, or null before a successful init.
     static tarncodecs::CodecDecoder* codec(const Decoder& decoder) { return decoder.m_codec.data(); }
+    /// The shared codec itself: a holder keeps it alive, so no later codec can take its address.
+    static QSharedPointer<tarncodecs::CodecDecoder> sharedCodec(const Decoder& decoder) { return decoder.m_codec; }
     /// Installs a codec as if init had created it (for back ends built by hand, e.g. recording ones).
     static void setCodec(Decoder& decoder, std::unique_ptr<tarncodecs::CodecDecoder> codec)
     {

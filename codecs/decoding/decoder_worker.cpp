@@ -137,15 +137,17 @@ int DecoderWorker::decode(const Image& image)
             d->decoder = std::make_unique<Decoder>();
             d->decoder->useHardwareAcceleration(d->useHardware);
         }
-        const tarncodecs::CodecDecoder* codecBefore = DecoderAccess::codec(*d->decoder);
-        if (!d->decoder->init(image.type(), 0)) {
+        // Held until the comparison below, so that a replacement cannot be given the old codec's address.
+        const QSharedPointer<tarncodecs::CodecDecoder> codecBefore = DecoderAccess::sharedCodec(*d->decoder);
+        const bool initialised = d->decoder->init(image.type(), 0);
+        // Another codec kind replaced the decoder (or failed to), and with it the pictures it held.
+        if (DecoderAccess::codec(*d->decoder) != codecBefore.data())
+            failHeldImages(UINT64_MAX);
+        if (!initialised) {
             pendingError.setErrorId(DecoderError::DecodingFailed);
             emit error(image, pendingError);
             return 0;
         }
-        // Another codec kind replaced the decoder, and with it the pictures it held.
-        if (DecoderAccess::codec(*d->decoder) != codecBefore)
-            failHeldImages(UINT64_MAX);
 
         pendingError.setErrorId(DecoderError::DecodingFailed);
         if (d->log.enabled(tlog::LL_debug))

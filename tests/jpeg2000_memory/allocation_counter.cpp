@@ -7,9 +7,15 @@
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define TARN_SANITIZER_ALLOCATOR 1
 #endif
+#if __has_feature(thread_sanitizer)
+#define TARN_THREAD_SANITIZER 1
+#endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TARN_SANITIZER_ALLOCATOR 1
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define TARN_THREAD_SANITIZER 1
 #endif
 
 #if defined(TARN_SANITIZER_ALLOCATOR)
@@ -161,4 +167,14 @@ int64_t AllocationCounter::peak()
     return highest.load();
 }
 
+bool AllocationCounter::seesEveryAllocation()
+{
+#if defined(TARN_THREAD_SANITIZER)
+    return false;
+#else
+    return true;
+#endif
+}
+
 }  // namespace tarn::test
+

@@ -22,6 +22,16 @@ namespace streams = tarn::test::jpeg2000;
 using streams::shapeOf;
 using tarn::test::AllocationCounter;
 
+// Every measurement needs a counter that sees every allocation.
+class Jpeg2000Memory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!AllocationCounter::seesEveryAllocation())
+            GTEST_SKIP() << "this build's allocator does not report every allocation to the counter";
+    }
+};
+
 // As many threads as the back end gives its handles.
 constexpr int kThreads = 4;
 
@@ -77,7 +87,7 @@ std::string megabytes(int64_t bytes)
 
 // The counter sees what OpenJPEG allocates inside the library: one decoded component of 1024 x 1024
 // takes 4 MB of samples, whatever else the decode needs.
-TEST(Jpeg2000Memory, TheCounterSeesOpenJpegsAllocations)
+TEST_F(Jpeg2000Memory, TheCounterSeesOpenJpegsAllocations)
 {
     const Measured measured = decodeMeasured(streams::emptyCodestream(shapeOf(1024, 1024, 1, 6)), 0);
     ASSERT_EQ(measured.status, AJ2K_OK);
@@ -85,7 +95,7 @@ TEST(Jpeg2000Memory, TheCounterSeesOpenJpegsAllocations)
     EXPECT_GE(measured.peak, planes + 1024 * 1024 * 4);
 }
 
-TEST(Jpeg2000Memory, TheComputedCostBoundsWhatADecodeAllocates)
+TEST_F(Jpeg2000Memory, TheComputedCostBoundsWhatADecodeAllocates)
 {
     struct Case {
         const char* name;
@@ -167,7 +177,7 @@ TEST(Jpeg2000Memory, TheComputedCostBoundsWhatADecodeAllocates)
 
 // For each family the largest shape the budget accepts is found from the computed cost; the library
 // accepts it, decodes it within the budget, and refuses the next larger one.
-TEST(Jpeg2000Memory, TheLargestAcceptedShapesStayUnderTheBudget)
+TEST_F(Jpeg2000Memory, TheLargestAcceptedShapesStayUnderTheBudget)
 {
     struct Family {
         const char* name;
@@ -232,7 +242,7 @@ TEST(Jpeg2000Memory, TheLargestAcceptedShapesStayUnderTheBudget)
 
 // OpenJPEG keeps 4 bytes a sample for every component it decodes: the library has it decode only what
 // the 4:2:2 output reads, never a component the output ignores nor a palette column it does not show.
-TEST(Jpeg2000Memory, OnlyTheComponentsTheOutputReadsAreDecoded)
+TEST_F(Jpeg2000Memory, OnlyTheComponentsTheOutputReadsAreDecoded)
 {
     constexpr uint32_t kSide = 1024;
     constexpr int64_t kComponentBytes = int64_t(kSide) * kSide * 4;
