@@ -18,6 +18,10 @@
 #define TARN_THREAD_SANITIZER 1
 #endif
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
 #if defined(TARN_SANITIZER_ALLOCATOR)
 // The sanitizer runtimes' allocator interface (declared here: GCC ships no header for it).
 extern "C" {
@@ -171,6 +175,9 @@ bool AllocationCounter::seesEveryAllocation()
 {
 #if defined(TARN_THREAD_SANITIZER)
     return false;
+#elif defined(RUNNING_ON_VALGRIND)
+    // Valgrind puts its own allocator in place of this executable's malloc.
+    return !RUNNING_ON_VALGRIND;
 #else
     return true;
 #endif

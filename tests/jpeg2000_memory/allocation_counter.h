@@ -16,8 +16,9 @@ public:
     static int64_t current();
     /// The most heap bytes in use since resetPeak().
     static int64_t peak();
-    /// False where the counter is known to miss allocations: under ThreadSanitizer its hooks saw 2.3 MB
-    /// of a 1024 x 1024 decode that takes over 6 MB, so no bound measured there would mean anything.
+    /// False where the counter is known to miss allocations, so that no bound measured there would mean
+    /// anything: under ThreadSanitizer its hooks saw 2.3 MB of a 1024 x 1024 decode that takes over 6 MB,
+    /// and under Valgrind the allocator is Valgrind's own.
     static bool seesEveryAllocation();
 };
 

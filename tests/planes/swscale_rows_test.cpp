@@ -306,7 +306,9 @@ TEST(SwsRows, SteepReductionsOfSourcesEndingAtTheirLastRow)
     struct Case {
         int width, height, outWidth, outHeight;
     };
-    for (const Case& c : {Case{1920, 8, 1, 8}, Case{1920, 8, 48, 8}, Case{2, 70000, 48, 36}, Case{48, 5000, 48, 7}}) {
+    // (Not narrower than 4: libswscale itself reads values it never set when it reduces to a chroma width
+    // of 1, from any source memory, so those results cannot be compared.)
+    for (const Case& c : {Case{1920, 8, 4, 8}, Case{1920, 8, 48, 8}, Case{2, 70000, 48, 36}, Case{48, 5000, 48, 7}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " -> " << c.outWidth << " x " << c.outHeight);
         SourcePicture roomy(AV_PIX_FMT_YUV444P, c.width, c.height, 0);
         SwsSource tight = roomy.picture;
