@@ -43,10 +43,12 @@ bool describeDecoded(DecodedPixelFormat format, uint32_t width, uint32_t height,
                                          static_cast<int>(width), static_cast<int>(height), shape);
 }
 
-bool decodedSource(const DecodedFrame& frame, tarn::planes::SwsSource& picture)
+// The whole decoded picture as libswscale reads (SwsSource) or writes (SwsTarget) it.
+template <typename Frame, typename Picture>
+bool decodedPicture(Frame& frame, Picture& picture)
 {
     tarn::planes::PictureShape shape;
-    tarn::planes::SwsSource result;
+    Picture result;
     if (!viewPlanes(frame, shape, result.planes))
         return false;
     result.format = shape.format;
@@ -57,18 +59,14 @@ bool decodedSource(const DecodedFrame& frame, tarn::planes::SwsSource& picture)
     return true;
 }
 
+bool decodedSource(const DecodedFrame& frame, tarn::planes::SwsSource& picture)
+{
+    return decodedPicture(frame, picture);
+}
+
 bool decodedTarget(DecodedFrame& frame, tarn::planes::SwsTarget& picture)
 {
-    tarn::planes::PictureShape shape;
-    tarn::planes::SwsTarget result;
-    if (!viewPlanes(frame, shape, result.planes))
-        return false;
-    result.format = shape.format;
-    result.width = shape.width;
-    result.height = shape.height;
-    result.range = frame.colorRange();
-    picture = result;
-    return true;
+    return decodedPicture(frame, picture);
 }
 
 }  // namespace tarncodecs::_private

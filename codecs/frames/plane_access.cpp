@@ -84,16 +84,19 @@ planes::MutablePlaneView imageView(QImage& image)
                                               image.height());
 }
 
-bool framePicture(const VideoFrameQt& frame, AVPixelFormat layout, int x, int y, int w, int h,
-                  planes::SwsSource& picture)
+namespace {
+
+// The w x h rectangle at (x, y) of a frame's three planes as a libswscale picture (SwsSource or SwsTarget)
+// in the frame's colour range.
+template <typename View, typename Picture>
+bool cutFramePicture(const VideoFrameQt& frame, const View (&whole)[3], AVPixelFormat layout, int x, int y, int w,
+                     int h, Picture& picture)
 {
-    const planes::PlaneView whole[3] = {readView(frame.qVideoFrameY()), readView(frame.qVideoFrameU()),
-                                        readView(frame.qVideoFrameV())};
-    planes::PlaneView cut[4];
+    View cut[4];
     planes::PictureShape shape;
     if (!cutPicture(whole, layout, x, y, w, h, cut, shape))
         return false;
-    picture = planes::SwsSource();
+    picture = Picture();
     picture.format = layout;
     picture.width = w;
     picture.height = h;
@@ -101,6 +104,16 @@ bool framePicture(const VideoFrameQt& frame, AVPixelFormat layout, int x, int y,
     for (int i = 0; i < 3; ++i)
         picture.planes[i] = cut[i];
     return true;
+}
+
+}  // namespace
+
+bool framePicture(const VideoFrameQt& frame, AVPixelFormat layout, int x, int y, int w, int h,
+                  planes::SwsSource& picture)
+{
+    const planes::PlaneView whole[3] = {readView(frame.qVideoFrameY()), readView(frame.qVideoFrameU()),
+                                        readView(frame.qVideoFrameV())};
+    return cutFramePicture(frame, whole, layout, x, y, w, h, picture);
 }
 
 bool framePicture(const VideoFrameQt& frame, AVPixelFormat layout, int x, int y, int w, int h, bool paddingWritable,
@@ -112,18 +125,7 @@ bool framePicture(const VideoFrameQt& frame, AVPixelFormat layout, int x, int y,
         for (planes::MutablePlaneView& plane : whole)
             plane = plane.withPaddingWritable();
     }
-    planes::MutablePlaneView cut[4];
-    planes::PictureShape shape;
-    if (!cutPicture(whole, layout, x, y, w, h, cut, shape))
-        return false;
-    picture = planes::SwsTarget();
-    picture.format = layout;
-    picture.width = w;
-    picture.height = h;
-    picture.range = frame.colorRange();
-    for (int i = 0; i < 3; ++i)
-        picture.planes[i] = cut[i];
-    return true;
+    return cutFramePicture(frame, whole, layout, x, y, w, h, picture);
 }
 
 int fromFarEdge(int position, int extent)
